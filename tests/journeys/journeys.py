@@ -76,6 +76,7 @@ JOURNEYS = {
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,
     "import-looks": start_and_documents.journey_import_looks,
+    "large-svg-path": start_and_documents.journey_large_svg_path,
     "bad-input": start_and_documents.journey_bad_input,
     "truncated-image": start_and_documents.journey_truncated_image,
     "import-errors": import_errors.journey_import_errors,

@@ -1,6 +1,7 @@
 """Journeys of the program's start and its documents: a blank movie, a
 document saved and reopened, drawings imported, damaged input, SWF movies
 opened, imported as parts or with their scripts, and MP3 sounds."""
+import math
 import os
 import random
 import re
@@ -644,6 +645,73 @@ def journey_import_looks(c):
     empty = [(code, bounds) for code, bounds, fills, lines in shapes if fills == 0 and lines == 0]
     c.check(len(shapes) > 40, f"the exported movie holds only {len(shapes)} shapes")
     c.check(not empty, f"{len(empty)} exported shapes have neither fills nor lines: {empty[:3]}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+def double_loop_svg(path, segments):
+    """A black path of `segments` straight pieces that runs twice round the
+    drawing's middle, the second time on a wavy radius that crosses the
+    first: the middle is enclosed twice, the wave's lobes once."""
+    half = segments // 2
+    points = []
+    for loop in range(2):
+        for i in range(half):
+            angle = 2 * math.pi * i / half
+            radius = 100 if loop == 0 else 100 + 10 * math.sin(9 * angle)
+            points.append(f"{200 + radius * math.cos(angle):.3f},{150 + radius * math.sin(angle):.3f}")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>"
+                f"<path fill='black' d='M{' L'.join(points)}Z'/></svg>\n")
+
+
+def filled_share(picture):
+    """Of the pixels inside the box round the dark pixels, the share that is
+    dark: about 0.78 for a filled round middle, far less for a ring."""
+    grey = picture.convert("L")
+    dark = grey.point(lambda v: 255 if v < 128 else 0)
+    box = dark.getbbox()
+    if box is None:
+        return 0.0, None
+    count = sum(1 for v in dark.crop(box).getdata() if v)
+    return count / ((box[2] - box[0]) * (box[3] - box[1])), box
+
+
+def journey_large_svg_path(c):
+    """A path of 20,000 pieces that runs twice round its middle comes in
+    filled as rsvg-convert draws it, middle and all, without a message; saved
+    and opened again, its exported animated GIF shows it so."""
+    svg = c.path("double-loop.svg")
+    double_loop_svg(svg, 20000)
+    expected_png = c.path("double-loop-rsvg.png")
+    subprocess.run(["rsvg-convert", "-o", expected_png, svg], check=True)
+    with Image.open(expected_png) as drawn:
+        flat = Image.new("RGB", drawn.size, "white")
+        flat.paste(drawn, mask=drawn.convert("RGBA").split()[3])
+        expected, _ = filled_share(flat)
+    s = c.start()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", svg)
+    found = c.messages(timeout=5.0)
+    c.check(not found, f"importing the path gave: {found}")
+    s.screenshot("imported-double-loop")
+    c.save_as("double-loop.zva")
+    # The saved document, opened again, is what is exported.
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("double-loop.zva"))
+    c.check(not c.messages(timeout=1.0), "opening the saved document gave a message")
+    wait_until(lambda: "double-loop.zva" in s.title(), 10, what="the title to name double-loop.zva")
+    s.screenshot("reopened-double-loop")
+    gif = export_movie(c, "double-loop.gif")
+    with Image.open(gif) as image:
+        image.seek(0)
+        share, box = filled_share(image.convert("RGB"))
+    c.check(box is not None, "the exported GIF shows nothing of the path")
+    # The ring alone (the middle left empty) fills well under half its box.
+    c.check(abs(share - expected) < 0.03,
+            f"the exported GIF fills {share:.2f} of the path's box, rsvg-convert {expected:.2f}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
