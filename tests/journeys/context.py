@@ -563,12 +563,17 @@ def written_whole(path):
     return True
 
 
-def export_movie(c, name):
-    """File > Export Movie... to name; the export's settings dialogs
-    accepted as they come."""
+def export_movie(c, name, opener=None):
+    """File > Export Movie... (or what opener does to open its file dialog:
+    a key) to name in the work folder; the export's settings dialogs
+    accepted as they come. Returns once the file is written whole and no
+    export window is left."""
     s = c.session
     path = c.path(name)
-    s.menu("File", "Export Movie...")
+    if opener is None:
+        s.menu("File", "Export Movie...")
+    else:
+        opener()
     s.file_dialog("Export", path)
     end = time.monotonic() + scaled(120)
     while time.monotonic() < end:
@@ -584,11 +589,23 @@ def export_movie(c, name):
             s.press_button(box, ("OK", "No", "Close"))
             raise JourneyFailure(f"exporting {name} gave the message: {' | '.join(texts)}")
         if written_whole(path) and not any(
-                re.search("Export|Progress", node_name(w)) for w in s.windows() if w != s.frame):
+                re.search("Export|Progress|Settings", node_name(w)) for w in s.windows() if w != s.frame):
             return path
         # Polls the file and the windows until the export has ended.
         time.sleep(0.2)
     raise JourneyFailure(f"{name} was not exported within {seconds_text(scaled(120))}")
+
+
+def open_document(c, name):
+    """File > New, then File > Open... of name in the work folder; fails on a
+    message and waits for the title to name it."""
+    s = c.session
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path(name))
+    c.check(not c.messages(timeout=1.0), f"opening {name} gave a message")
+    wait_until(lambda: name in s.title(), 10, what=f"the title to name {name}")
 
 
 def insert_file(c, menu_path, path, dialog_title):

@@ -8,16 +8,15 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 import pyatspi
 
 import readers
-from context import draw_rectangle, eventually, is_focused, written_whole
-from driver import JourneyFailure, is_showing, node_name, scaled, seconds_text, wait_until
+from context import draw_rectangle, eventually, export_movie, is_focused, written_whole
+from driver import JourneyFailure, is_showing, node_name, scaled, wait_until
 from locale_numbers import decimal_comma_locale
 from pending_edits import mtime, send_close, written_anew
-from templates_and_wizards import publish_wizard, set_field
+from templates_and_wizards import publish_movie
 
 
 def frame_active(s):
@@ -96,36 +95,6 @@ class Rounds:
         self.shapes = 1 if self.shapes == 2 else 2
 
 
-def export_to(c, name, opener):
-    """An export to name in the work folder, the file dialog opened by
-    opener (the menu or a key); the settings dialogs of GIF and AVI accepted
-    as they come. Returns once the file is written whole and no export
-    window is left."""
-    s = c.session
-    path = c.path(name)
-    opener()
-    s.file_dialog("Export", path)
-    end = time.monotonic() + scaled(120)
-    while time.monotonic() < end:
-        for title in ("AVI Settings", "GIF Settings"):
-            for w in s.windows():
-                if node_name(w) == title:
-                    s.read_window(w)
-                    s.screenshot(title)
-                    s.press_button(w, "OK")
-        box = s.message_box(timeout=0)
-        if box is not None:
-            texts = s.texts(box)
-            s.press_button(box, ("OK", "No", "Close"))
-            raise JourneyFailure(f"exporting {name} gave the message: {' | '.join(texts)}")
-        if written_whole(path) and not any(
-                re.search("Export|Progress|Settings", node_name(w)) for w in s.windows() if w != s.frame):
-            return path
-        # Polls the file and the windows until the export has ended.
-        time.sleep(0.2)
-    raise JourneyFailure(f"{name} was not exported within {seconds_text(scaled(120))}")
-
-
 def walk_rounds(c):
     s = c.session
     draw_rectangle(c, 0.1, 0.2, 0.25, 0.25)
@@ -139,12 +108,12 @@ def walk_rounds(c):
     rounds.shapes = 1
 
     def menu_export(name):
-        export_to(c, name, lambda: s.menu("File", "Export Movie..."))
+        export_movie(c, name)
 
     menu_export("a.swf")
     rounds.after("File > Export Movie... (SWF)")
 
-    export_to(c, "b.swf", lambda: s.keys("ctrl+e"))
+    export_movie(c, "b.swf", lambda: s.keys("ctrl+e"))
     rounds.after("Ctrl+E (SWF)")
 
     menu_export("a.gif")
@@ -154,15 +123,7 @@ def walk_rounds(c):
     rounds.after("File > Export Movie... (AVI)")
 
     published = c.path("published.swf")
-    wizard = publish_wizard(s)
-    s.click(s.find(wizard, "radio button", "Export Flash movie (*.swf)", what="the export choice"))
-    s.press_button(wizard, ("Next >", "&Next >"))
-    set_field(s, s.find(wizard, "text", "Movie path", what="the movie path field"), published)
-    s.press_button(wizard, ("Next >", "&Next >"))
-    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 120,
-               what="the wizard's last page after the export")
-    s.press_button(wizard, "Finish")
-    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    publish_movie(s, published)
     c.check(written_whole(published), "Publish wrote no published.swf")
     rounds.after("File > Publish...")
 

@@ -13,7 +13,7 @@ from component_labels import embedded_fonts
 from context import draw_rectangle, eventually, export_movie, holds_colour, open_text_box, private_temp_files
 from drawing import glyph_pixel
 from driver import JourneyFailure, is_enabled, is_showing, scaled, wait_until
-from templates_and_wizards import publish_wizard, set_field
+from templates_and_wizards import publish_movie
 
 TYPED_FILL = "123456"
 # The message box's Cancel and Yes buttons, in English and German.
@@ -179,15 +179,7 @@ def journey_pending_edits(c):
     # File > Publish, an existing text edited.
     type_into("Def", "Y")
     published = c.path("published.swf")
-    wizard = publish_wizard(s)
-    s.click(s.find(wizard, "radio button", "Export Flash movie (*.swf)", what="the export choice"))
-    s.press_button(wizard, ("Next >", "&Next >"))
-    set_field(s, s.find(wizard, "text", "Movie path", what="the movie path field"), published)
-    s.press_button(wizard, ("Next >", "&Next >"))
-    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 120,
-               what="the wizard's last page after the export")
-    s.press_button(wizard, "Finish")
-    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    publish_movie(s, published)
     letters = letters_of(readers.Swf(published))
     c.check("Y" in letters, f"the movie published while 'Y' is typed after 'Def' embeds the letters {sorted(letters)}")
 

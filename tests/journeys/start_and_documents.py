@@ -12,7 +12,7 @@ from PIL import Image, ImageChops
 
 import readers
 from context import (add_entrance_effect, content, differing, draw_rectangle, eventually, export_movie, insert_file,
-                     insert_image, open_text_box, shape_to_animate)
+                     insert_image, open_document, open_text_box, shape_to_animate)
 from driver import JourneyFailure, extents, is_showing, node_name, role_name, wait_until
 
 
@@ -140,12 +140,7 @@ def journey_save_reopen(c):
         c.check(True, "")
 
     # Reopened from File > Open in a new document.
-    s.menu("File", "New")
-    c.messages(timeout=1.0)
-    s.menu("File", "Open...")
-    s.file_dialog("Open", c.path("banner.zva"))
-    c.check(not c.messages(timeout=1.0), "opening the saved document gave a message")
-    wait_until(lambda: "banner.zva" in s.title(), 10, what="the title to name banner.zva")
+    open_document(c, "banner.zva")
     s.screenshot("reopened")
     again = c.save_as("banner-again.zva")
     c.check(again.names() == document.names(),
@@ -697,12 +692,7 @@ def journey_large_svg_path(c):
     s.screenshot("imported-double-loop")
     c.save_as("double-loop.zva")
     # The saved document, opened again, is what is exported.
-    s.menu("File", "New")
-    c.messages(timeout=1.0)
-    s.menu("File", "Open...")
-    s.file_dialog("Open", c.path("double-loop.zva"))
-    c.check(not c.messages(timeout=1.0), "opening the saved document gave a message")
-    wait_until(lambda: "double-loop.zva" in s.title(), 10, what="the title to name double-loop.zva")
+    open_document(c, "double-loop.zva")
     s.screenshot("reopened-double-loop")
     gif = export_movie(c, "double-loop.gif")
     with Image.open(gif) as image:

@@ -180,6 +180,20 @@ def set_field(s, node, text):
     s.type_text(text)
 
 
+def publish_movie(s, path):
+    """File > Publish... exporting the movie to path, the wizard finished
+    and closed."""
+    wizard = publish_wizard(s)
+    s.click(s.find(wizard, "radio button", "Export Flash movie (*.swf)", what="the export choice"))
+    s.press_button(wizard, ("Next >", "&Next >"))
+    set_field(s, s.find(wizard, "text", "Movie path", what="the movie path field"), path)
+    s.press_button(wizard, ("Next >", "&Next >"))
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 120,
+               what="the wizard's last page after the export")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+
+
 def journey_publish(c):
     """File > Publish...: Export writes the movie to the chosen file and the
     wizard finishes; a second run inserts the generated code into a small
