@@ -141,10 +141,14 @@ run_ctest() {
 # tests, without the benchmarks and without both. Configuring is what each
 # variant changes (the libraries and the program build the same), and it
 # costs seconds; a variant that fails fails the run with its error.
+# A packager without the movie player, which the install needs, learns it
+# from the configure: configuring with the player's folder pointed where it
+# is not must stop, saying so.
 echo "== the packagers' variants configure"
 variants=("-DTESSEL_TESTS=OFF" "-DTESSEL_BENCH=OFF" "-DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF")
+no_player="-DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF -DTESSEL_RUFFLE_DIR=/nonexistent/ruffle"
 variant_pids=() variant_dirs=()
-for variant in "${variants[@]}"; do
+for variant in "${variants[@]}" "$no_player"; do
   dir=$(mktemp -d)
   # shellcheck disable=SC2086  # the variant's options are words
   CC=clang CXX=clang++ cmake -S . -B "$dir/build" -G Ninja $variant >"$dir/log" 2>&1 &
@@ -159,6 +163,16 @@ for i in "${!variants[@]}"; do
   fi
   rm -rf "${variant_dirs[$i]}"
 done
+i=${#variants[@]}
+if wait "${variant_pids[$i]}"; then
+  echo "-- $no_player: the tree configures without the movie player"
+  variants_failed=$((variants_failed + 1))
+elif ! grep -q 'The movie player is missing: /nonexistent/ruffle/ruffle.js does not exist' "${variant_dirs[$i]}/log"; then
+  echo "-- $no_player: the configure fails, but without saying the movie player is missing"
+  tail -n 30 "${variant_dirs[$i]}/log"
+  variants_failed=$((variants_failed + 1))
+fi
+rm -rf "${variant_dirs[$i]}"
 phase_done "variants"
 if [ "$variants_failed" -ne 0 ]; then
   finish "$variants_failed" 1
@@ -167,7 +181,7 @@ fi
 echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \
-  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON \
+  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON -DTESSEL_WERROR=ON \
   -DTESSEL_OPTIMISED_TARGETS="halvix_core;tessel_avm1;tessel_avm2;tessel_import_svg;tessel_swf_reader;tessel_swf_sound;tessel_swf_render" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null

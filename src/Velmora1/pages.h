@@ -56,8 +56,8 @@ struct PageField {
     std::int32_t defaultValue;
     NumberSpec number;  // for kNumber only
     int controlId = 0;  // check box, or the first radio button
-    std::string_view label;
-    std::string_view label2;  // the second radio button
+    std::string_view label = {};
+    std::string_view label2 = {};  // the second radio button
 };
 
 struct PageInfo {

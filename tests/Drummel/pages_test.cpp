@@ -774,7 +774,7 @@ TEST_F(WizardWindows, TheLogViewOpensOnlyWebLinksAndIgnoresF5AndItsMenu) {
     EXPECT_FALSE(view.openLinks());
     QTest::keyClick(&view, Qt::Key_F5);
     EXPECT_EQ(view.toPlainText(), "log\nline");
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), view.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view.viewport(), &menu);
     EXPECT_TRUE(menu.isAccepted());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

@@ -35,8 +35,8 @@ TEST(HalvixParser, AcceptsTheLanguage) {
       "import a.b.C; import a.b.*;",
       "on (press, release, keyPress \"<Left>\") { trace(1); }",
       "onClipEvent (enterFrame) { _x++; }",
-      "dynamic class a.B extends C implements D, E { private static var x:Number = 1; function B() {} "
-      "public function get y():Number { return 1; } function set y(v:Number):Void {} }",
+      ("dynamic class a.B extends C implements D, E { private static var x:Number = 1; function B() {} "
+       "public function get y():Number { return 1; } function set y(v:Number):Void {} }"),
       "intrinsic class Thing { function f(a:Number):String; var v; }",
       "interface a.I extends J, K { function f():Void; }",
       "x = 1\ny = 2\nreturn\nz",

@@ -124,7 +124,6 @@ private:
 // The drag of one handle; commits the change at its end.
 class CEffectPathTracker : public CMouseTracker {
 public:
-    explicit CEffectPathTracker(CEffectPathEditor& owner) : m_owner(owner) {}
     // Takes the press: false when the gesture cannot start.
     bool Start(const CEffectPathView& view, int code, int x, int y);
     void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
@@ -143,7 +142,6 @@ private:
     void Compute(std::uint32_t flags);
     void Finish();
 
-    CEffectPathEditor& m_owner;
     int m_mode = kPathHandleNone;
     std::vector<DoublePoint> m_points;
     double m_pressEndX = 0, m_pressEndY = 0;
@@ -200,7 +198,7 @@ public:
 private:
     CScopedSignalListener m_listener;
     std::map<const CEffectInstance*, std::unique_ptr<CPointList>> m_motionPaths;
-    CEffectPathTracker m_tracker{*this};
+    CEffectPathTracker m_tracker;
     TargetSource m_source;
 };
 

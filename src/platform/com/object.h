@@ -51,6 +51,31 @@ template <class First, class... Rest>
 struct FirstOf {
     using type = First;
 };
+
+// The interfaces an object implements, with the dispatch part of dual
+// interfaces (IDispatch's functions, reporting no type information and no
+// members) where one of them is dual. Only an object with a dual interface
+// has the part, so that its functions always override.
+template <bool Dual, class... Interfaces>
+class Implemented : public Interfaces... {};
+
+template <class... Interfaces>
+class Implemented<true, Interfaces...> : public Interfaces... {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
 }  // namespace com_detail
 
 // An object implementing `Interfaces` (each derived from IUnknown). The
@@ -58,7 +83,8 @@ struct FirstOf {
 // by several (IDispatch) is answered by the first that has it. Dual
 // interfaces get a dispatch part that reports no type information.
 template <class... Interfaces>
-class ComObject : public Interfaces... {
+class ComObject
+    : public com_detail::Implemented<(std::is_base_of_v<IDispatch, Interfaces> || ...), Interfaces...> {
 public:
     explicit ComObject(ModuleCount* module = nullptr) : module_(module) {
         if (module_) module_->Lock();
@@ -89,21 +115,6 @@ public:
         ULONG left = refs_.fetch_sub(1) - 1;
         if (left == 0) delete this;
         return left;
-    }
-
-    // The dispatch part of dual interfaces (ignored when there are none).
-    HRESULT GetTypeInfoCount(UINT* count) {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-        if (info) *info = nullptr;
-        return TYPE_E_ELEMENTNOTFOUND;
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-        return DISP_E_MEMBERNOTFOUND;
     }
 
     IUnknown* GetUnknown() { return static_cast<IUnknown*>(static_cast<First*>(this)); }

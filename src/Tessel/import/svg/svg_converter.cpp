@@ -231,7 +231,7 @@ int ConvertSvgToSwf(const char* source, const char* target, int quality, const c
 {
     return RunVectorConversion(
         [&] {
-            CSvgConverter converter(source, target, static_cast<uint8_t>(quality), defaultWidth, defaultHeight);
+            CSvgConverter converter(source, target, defaultWidth, defaultHeight);
             converter.Convert();
             if (notes)
                 *notes = converter.GetNotes();
@@ -239,12 +239,11 @@ int ConvertSvgToSwf(const char* source, const char* target, int quality, const c
         failure);
 }
 
-CSvgConverter::CSvgConverter(const char* source, const char* target, uint8_t quality, const char* defaultWidth,
+CSvgConverter::CSvgConverter(const char* source, const char* target, const char* defaultWidth,
                              const char* defaultHeight)
     : m_source(source),
       m_target(target),
-      m_document(CSvgLength(CParseString(defaultWidth)), CSvgLength(CParseString(defaultHeight))),
-      m_quality(quality)
+      m_document(CSvgLength(CParseString(defaultWidth)), CSvgLength(CParseString(defaultHeight)))
 {
 }
 

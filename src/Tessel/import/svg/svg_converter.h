@@ -53,8 +53,7 @@ public:
     // units; returns the shape's paint flags.
     using DrawCallback = int (*)(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element);
 
-    CSvgConverter(const char* source, const char* target, uint8_t quality, const char* defaultWidth,
-                  const char* defaultHeight);
+    CSvgConverter(const char* source, const char* target, const char* defaultWidth, const char* defaultHeight);
     virtual ~CSvgConverter();
     CSvgConverter(const CSvgConverter&) = delete;
     CSvgConverter& operator=(const CSvgConverter&) = delete;
@@ -101,7 +100,6 @@ private:
     CSwfStream m_tags;
     const CSvgRoot* m_root = nullptr;
     CTwipsRect m_frame;
-    uint8_t m_quality;
     double m_penX = 0.0, m_penY = 0.0;
     std::deque<double> m_xQueue, m_yQueue, m_dxQueue, m_dyQueue, m_rotateQueue;
     std::map<std::string, const CSvgGradient*> m_linearGradients;

@@ -179,7 +179,7 @@ public:
     // changed(apply, rewriteHex)
     CStyleColorControls(CObjectPageBase* page, QGridLayout* grid, int row, int buttonId, const char* buttonTip,
                         CStyleColor& color, std::function<void(bool, bool)> changed)
-        : QObject(page), m_page(page), m_color(color), m_changed(std::move(changed)), m_buttonId(buttonId) {
+        : QObject(page), m_color(color), m_changed(std::move(changed)) {
         auto named = [page](QWidget* w, int id, const QString& tip = {}) {
             page->AddControl(w, id);
             if (!tip.isEmpty()) {
@@ -318,10 +318,8 @@ private:
         m_changed(!IsDragging(), true);
     }
 
-    CObjectPageBase* m_page;
     CStyleColor& m_color;
     std::function<void(bool, bool)> m_changed;
-    int m_buttonId;
     bool m_showing = false;
 };
 

@@ -45,10 +45,6 @@ constexpr int kPictureDeleteImage = 4416;
 constexpr int kPicturePoints = 4412;
 constexpr int kPictureRadius = 4411;
 
-QString ColorStyle(const CColor& c) {
-    return QStringLiteral("background-color: rgba(%1, %2, %3, %4);").arg(c.r).arg(c.g).arg(c.b).arg(c.a);
-}
-
 }  // namespace
 
 CShapeToolPage::CShapeToolPage(QWidget* parent)

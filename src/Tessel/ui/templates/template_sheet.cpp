@@ -50,11 +50,6 @@ QListWidget* NamedList(int id, QWidget* parent) {
     return list;
 }
 
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->row(items.front());
-}
-
 void SelectRow(QListWidget* list, int row) {
     if (row >= 0 && row < list->count())
         list->setCurrentRow(row);

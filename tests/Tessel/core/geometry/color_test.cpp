@@ -11,7 +11,8 @@ TEST(CColor, PacksAlphaHighAndBlueLow) {
     const CColor unpacked(0x80FF0102u);
     EXPECT_EQ(unpacked, CColor(0xFF, 0x01, 0x02, 0x80));
     CColor copy = c;
-    copy = copy;
+    const CColor& same = copy;
+    copy = same;  // assigned to itself
     EXPECT_EQ(copy, c);
 }
 

@@ -44,7 +44,7 @@ struct EffectSetup {
     // The category value; none leaves the default value out.
     std::optional<DWORD> kind;
     // The plug-in's default length; none: GetDefaultLength fails.
-    std::optional<LONG> defaultLength;
+    std::optional<LONG> defaultLength = std::nullopt;
     // False: the effect has no ITSL_EffectInfo.
     bool hasInfo = true;
 };

@@ -8,8 +8,9 @@ TEST(FlvPicture, Headers) {
     struct Case {
         std::vector<uint8_t> bytes;
         bool valid;
-        uint16_t width, height;
-        uint8_t type;
+        // Read only where the picture header is valid.
+        uint16_t width = 0, height = 0;
+        uint8_t type = 0;
     };
     const Case cases[] = {
         {{0, 0, 0x80, 0x00}, false},                                   // too short

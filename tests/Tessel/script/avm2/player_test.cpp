@@ -23,7 +23,7 @@ struct PlayCase {
     std::function<void(Assembler&, Code&)> code;  // runs after getlocal0, pushscope
     std::vector<std::string> traces;
     std::vector<std::string> source;  // pieces of the decompiled source
-    std::function<std::vector<std::uint8_t>()> block;  // a whole block instead of a script's code
+    std::function<std::vector<std::uint8_t>()> block = {};  // a whole block instead of a script's code
 };
 
 void Trace(Assembler& a, Code& c, const std::function<void(Code&)>& value) {

@@ -36,7 +36,8 @@ TEST(Mp3Data, FrameHeaders) {
     struct Case {
         uint8_t b1, b2, b3;
         bool valid;
-        int rate, samples, kbps, length, mode;
+        // Read only where the header is valid.
+        int rate = 0, samples = 0, kbps = 0, length = 0, mode = 0;
     };
     const Case cases[] = {
         {0xFB, 0x90, 0x00, true, 44100, 1152, 128, 413, 0},  // MPEG-1, 128 kbit/s

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -254,12 +255,18 @@ TEST_F(ObjectPagesTest, TypedPositionsAndSizesStayAsTypedAndMoveNothingElse) {
             ComputeTransformValues(v, bounds, m);
             return std::make_tuple(v.x, v.y, v.width, v.height);
         };
+        // The matrix's terms bit for bit.
+        const auto bits = [](const CMatrix& m) {
+            return std::make_tuple(std::bit_cast<std::uint32_t>(m.scaleX), std::bit_cast<std::uint32_t>(m.scaleY),
+                                   std::bit_cast<std::uint32_t>(m.rotateSkew0),
+                                   std::bit_cast<std::uint32_t>(m.rotateSkew1), m.translateX, m.translateY);
+        };
         const auto unchanged = [&](const char* what, const std::function<void()>& type) {
-            const CMatrix was = instance->matrix;
+            const auto was = bits(instance->matrix);
             const int steps = HistorySize();
             type();
             EXPECT_EQ(HistorySize(), steps) << what;
-            EXPECT_EQ(std::memcmp(&instance->matrix, &was, sizeof was), 0) << what;
+            EXPECT_EQ(bits(instance->matrix), was) << what;
         };
         // Each field's own text again, and refused texts: nothing happens.
         for (const int field : {1182, 1183, 1184, 1004, 1186, 1005, 1191, 1010}) {

@@ -32,19 +32,6 @@ std::unique_ptr<CSoundElement> Sound(const std::vector<std::uint8_t>& bytes) {
     return sound;
 }
 
-// A Layer III stream of frames with the given header bytes, filled with zeros.
-std::vector<std::uint8_t> Frames(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, int count) {
-    std::vector<std::uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        std::vector<std::uint8_t> frame = {0xFF, b1, b2, b3};
-        Mp3FrameHeader header;
-        ParseMp3FrameHeader(frame.data(), header);
-        frame.resize(std::size_t(header.dataLength) + 4, 0);
-        out.insert(out.end(), frame.begin(), frame.end());
-    }
-    return out;
-}
-
 class SoundElementTest : public ElementsTest {
 protected:
     void SetUp() override {
