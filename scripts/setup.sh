@@ -68,5 +68,5 @@ ruffle_dir="$(dirname "$0")/../.deps/ruffle"
 if [ ! -f "$ruffle_dir/node_modules/@ruffle-rs/ruffle/ruffle.js" ]; then
   mkdir -p "$ruffle_dir"
   npm install --silent --no-audit --no-fund --prefix "$ruffle_dir" "@ruffle-rs/ruffle@$ruffle_version" ||
-    echo "Could not fetch the movie player; previews will not play until scripts/setup.sh runs again."
+    echo "Could not fetch the movie player; the build does not configure until scripts/setup.sh fetches it."
 fi
