@@ -300,15 +300,28 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
     if (!grid.complete)
         return false;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
-    auto compact = [&found] {
+    auto compact = [&found, &pieces] {
         auto order = [](const Cut& a, const Cut& b) {
             return a.piece != b.piece ? a.piece < b.piece
                                       : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
         };
-        std::sort(found.begin(), found.end(), order);
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const Cut& a, const Cut& b) { return a.piece == b.piece && a.point == b.point; }),
-                    found.end());
+        // By piece through their counts, then each piece's few by point.
+        std::vector<uint32_t> start(pieces.size() + 1, 0);
+        for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Cut> sorted(found.size());
+        {
+            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
+        }
+        found.clear();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
+            if (begin == end)
+                continue;
+            std::sort(begin, end, order);
+            found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
+        }
     };
     std::size_t held = kMaxCutPoints;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
