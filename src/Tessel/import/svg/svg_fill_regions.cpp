@@ -147,9 +147,9 @@ void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cut
 
 // A piece as a cell lists it: a copy, so that a cell's pieces lie together.
 struct Listed {
-    Piece piece;
-    uint32_t index;
-    bool fresh;
+    PathPoint a, b;
+    uint32_t index : 31;
+    uint32_t fresh : 1;
 };
 
 // The pieces listed by the cells of a grid over their box that each runs
@@ -193,9 +193,39 @@ public:
                 complete = ++marks <= kMaxCellEntries;
             }
         }
+        // Where fresh pieces are few, the others are first told by the
+        // blocks of cells their boxes reach (a row more each way than the
+        // cells they run through) whether they may run through a listed cell.
+        const int64_t blockColumns = (m_columns + kBlockCells - 1) / kBlockCells;
+        const int64_t blockRows = (m_rows + kBlockCells - 1) / kBlockCells;
+        const bool sparse = marks < cells / 16;
+        std::vector<bool> wantedBlock;
+        if (sparse) {
+            wantedBlock.assign(static_cast<std::size_t>(blockColumns * blockRows), false);
+            for (std::size_t cell = 0; cell < cells; ++cell) {
+                if (wanted[cell]) {
+                    const int64_t row = static_cast<int64_t>(cell) / m_columns, column = static_cast<int64_t>(cell) % m_columns;
+                    wantedBlock[static_cast<std::size_t>(row / kBlockCells * blockColumns + column / kBlockCells)] = true;
+                }
+            }
+        }
+        auto mayMeet = [&](const Piece& p) {
+            const int64_t c0 = Column(std::min(p.a.x, p.b.x)) / kBlockCells, c1 = Column(std::max(p.a.x, p.b.x)) / kBlockCells;
+            const int64_t r0 = Row(double(std::min(p.a.y, p.b.y)) - 2.0) / kBlockCells;
+            const int64_t r1 = Row(double(std::max(p.a.y, p.b.y)) + 2.0) / kBlockCells;
+            for (int64_t row = r0; row <= r1; ++row) {
+                for (int64_t column = c0; column <= c1; ++column) {
+                    if (wantedBlock[static_cast<std::size_t>(row * blockColumns + column)])
+                        return true;
+                }
+            }
+            return false;
+        };
         std::vector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
-        entries.reserve(n + n / 2);
+        entries.reserve(sparse ? 4 * marks : n + n / 2);
         for (std::size_t i = 0; i < n && complete; ++i) {
+            if (sparse && !fresh[i] && !mayMeet(pieces[i]))
+                continue;
             AddCells(pieces[i], [&](int64_t cell) {
                 if (wanted[static_cast<std::size_t>(cell)])
                     entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
@@ -209,7 +239,7 @@ public:
         std::partial_sum(first.begin(), first.end(), first.begin());
         listed.resize(entries.size());
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i], i, fresh[i]};
+        for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
     }
 
     std::vector<uint32_t> first;
@@ -251,6 +281,8 @@ private:
         }
     }
 
+    // The side, in cells, of the blocks that tell pieces far from every listed cell.
+    static constexpr int64_t kBlockCells = 8;
     int64_t m_x0 = 0, m_y0 = 0, m_columns = 1, m_rows = 1, m_cellWidth = 1, m_cellHeight = 1;
     double m_rowScale = 1.0;
 };
@@ -267,16 +299,29 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
     CPieceGrid grid(pieces, fresh);
     if (!grid.complete)
         return false;
-    auto left = [](const Listed& l) { return std::min(l.piece.a.x, l.piece.b.x); };
-    auto compact = [&found] {
+    auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
+    auto compact = [&found, &pieces] {
         auto order = [](const Cut& a, const Cut& b) {
             return a.piece != b.piece ? a.piece < b.piece
                                       : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
         };
-        std::sort(found.begin(), found.end(), order);
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const Cut& a, const Cut& b) { return a.piece == b.piece && a.point == b.point; }),
-                    found.end());
+        // By piece through their counts, then each piece's few by point.
+        std::vector<uint32_t> start(pieces.size() + 1, 0);
+        for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Cut> sorted(found.size());
+        {
+            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
+        }
+        found.clear();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
+            if (begin == end)
+                continue;
+            std::sort(begin, end, order);
+            found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
+        }
     };
     std::size_t held = kMaxCutPoints;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
@@ -286,7 +331,7 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
         // In order of their left sides, each against those that start before it ends.
         std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
         for (auto pi = begin; pi != end; ++pi) {
-            const Piece& p = pi->piece;
+            const Piece p{pi->a, pi->b, -1};
             const int32_t right = std::max(p.a.x, p.b.x);
             const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
             for (auto qi = pi + 1; qi != end && left(*qi) <= right; ++qi) {
@@ -294,7 +339,7 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
                     continue;
                 if (++pairTests > kMaxPairTests)
                     return false;
-                const Piece& q = qi->piece;
+                const Piece q{qi->a, qi->b, -1};
                 if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
                     continue;
                 CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, found);
@@ -344,6 +389,47 @@ int Find(std::vector<int>& parent, int i)
         i = parent[i];
     }
     return i;
+}
+
+// Sorts (key, index) pairs given with their indices rising, in order of the
+// key and then the index, as std::sort would: each key's two halves are
+// taken from their least, packed into as few bits as they need and sorted
+// digit by digit, each pass keeping the order of equal digits. The packed
+// keys replace the keys (in the same order, equal where they were equal).
+void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
+{
+    if (items.size() < 2)
+        return;
+    uint32_t minHi = std::numeric_limits<uint32_t>::max(), maxHi = 0, minLo = minHi, maxLo = 0;
+    for (const auto& item : items) {
+        const auto hi = static_cast<uint32_t>(item.first >> 32), lo = static_cast<uint32_t>(item.first);
+        minHi = std::min(minHi, hi);
+        maxHi = std::max(maxHi, hi);
+        minLo = std::min(minLo, lo);
+        maxLo = std::max(maxLo, lo);
+    }
+    auto width = [](uint32_t span) {
+        int bits = 0;
+        while (bits < 32 && (span >> bits) != 0) ++bits;
+        return bits;
+    };
+    const int loBits = width(maxLo - minLo), bits = loBits + width(maxHi - minHi);
+    for (auto& item : items) {
+        const uint64_t hi = static_cast<uint32_t>(item.first >> 32) - minHi, lo = static_cast<uint32_t>(item.first) - minLo;
+        item.first = hi << loBits | lo;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+    std::vector<std::pair<uint64_t, uint32_t>> other(items.size());
+    std::vector<std::size_t> count(kDigits);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& item : items) ++count[(item.first >> shift) & (kDigits - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& c : count) sum += std::exchange(c, sum);
+        for (const auto& item : items) other[count[(item.first >> shift) & (kDigits - 1)]++] = item;
+        items.swap(other);
+    }
 }
 
 }  // namespace
@@ -440,15 +526,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
-    std::sort(ends.begin(), ends.end());
+    SortByKey(ends);
     std::vector<uint64_t> vertexKeys;
     std::vector<PathPoint> vertices;
     std::vector<int> pieceFrom(n), pieceTo(n);
     for (std::size_t k = 0; k < ends.size(); ++k) {
         if (k == 0 || ends[k].first != ends[k - 1].first) {
-            vertexKeys.push_back(ends[k].first);
             const uint32_t which = ends[k].second;
             vertices.push_back((which & 1) ? pieces[which / 2].b : pieces[which / 2].a);
+            vertexKeys.push_back(keyOf(vertices.back()));
         }
         (ends[k].second & 1 ? pieceTo : pieceFrom)[ends[k].second / 2] = static_cast<int>(vertices.size() - 1);
     }
@@ -457,16 +543,16 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto vertex = [&](PathPoint p) {
         return static_cast<int>(std::lower_bound(vertexKeys.begin(), vertexKeys.end(), keyOf(p)) - vertexKeys.begin());
     };
-    std::vector<std::pair<uint64_t, int>> stretches(n);
+    std::vector<std::pair<uint64_t, uint32_t>> stretches(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int u = pieceFrom[i], v = pieceTo[i];
-        stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<int>(i)};
+        stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
-    std::sort(stretches.begin(), stretches.end());
+    SortByKey(stretches);
     std::vector<Edge> edges;
     std::vector<int> pieceEdge(n, -1);
     for (std::size_t k = 0; k < n; ++k) {
-        const int i = stretches[k].second;
+        const int i = static_cast<int>(stretches[k].second);
         const int u = pieceFrom[i], v = pieceTo[i];
         if (k == 0 || stretches[k].first != stretches[k - 1].first)
             edges.push_back({u, v, 0, 0, i});
