@@ -13,7 +13,8 @@
 // less the render of the view it makes (timed again right after, the same
 // view of the same stage) over the load without windows alone, all three by
 // the process's processor time, within 3:
-// it measured 1.9 to 2.2 on two busy cores. (Keeping the component classes
+// it measured 1.6 to 2.4 in five whole runs on two busy cores (by the wall
+// clock 1.1 to 3.5, the load alone moving 2 to 5 ms). (Keeping the component classes
 // in memory and taking the outline's records from a pool halved the open's
 // own work, 15 ms to 6 ms there; the load alone gained as much from the
 // first, so the figure, about 1.8 before, says little of that.) "headless_stage_ms" is the
