@@ -173,8 +173,11 @@ void BM_LogOverAppendOnly(benchmark::State& state) {
         ForgetCalls(*host.Get());
     }
     if (!built) return state.SkipWithError("the navigation bar was not generated");
+    // The goal is within twice the plain view. The limit, 0.97, is set from the fastest figures of
+    // 7 whole runs on two busy cores (0.69 to 0.775), so that a doubling of the measured work goes
+    // over it.
     bench_support::CheckWithin(state, "log_per_append_only", "the generation page's log over a plain appending view",
-                               bench_support::RatioOf(pageSeconds, appendSeconds), 2.0);
+                               bench_support::RatioOf(pageSeconds, appendSeconds), 0.97);
 }
 BENCHMARK(BM_LogOverAppendOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,10 @@
 //
 // The open's own work is checked as well: "open_overhead" is File > Open
 // less the render of the view it makes (timed again right after, the same
-// view of the same stage) over the load without windows alone, within 3:
-// it measured 1.9 to 2.2 on two busy cores. (Keeping the component classes
+// view of the same stage) over the load without windows alone, all three by
+// the process's processor time, within 3:
+// it measured 1.6 to 2.4 in five whole runs on two busy cores (by the wall
+// clock 1.1 to 3.5, the load alone moving 2 to 5 ms). (Keeping the component classes
 // in memory and taking the outline's records from a pool halved the open's
 // own work, 15 ms to 6 ms there; the load alone gained as much from the
 // first, so the figure, about 1.8 before, says little of that.) "headless_stage_ms" is the
@@ -27,6 +29,7 @@
 // process-wide) and builds it again with a new document before the open,
 // as after start-up.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -75,6 +78,13 @@ constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 1024;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// This process's processor time in seconds (every thread's).
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 using bench_support::Fastest;
 using bench_support::Median;
@@ -247,6 +257,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         return state.SkipWithError("the document was not saved");
     }
 
+    std::vector<double> loadsCpu, opensCpu, rendersCpu;
     std::vector<double> headless, loads, withStage, firstView, opens, renders, events, drawnYardstick, cairoDraws;
     bench_support::CairoImage cairoView(viewWidth, viewHeight);
     std::size_t colours = 0;
@@ -258,9 +269,11 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         SetElementOutlineHooks({});
         {
             CTesselDoc doc;
+            const double startCpu = ProcessSeconds();
             const Clock::time_point start = Clock::now();
             const bool opened = doc.OnOpenDocument(path);
             const double load = Seconds(start);
+            loadsCpu.push_back(ProcessSeconds() - startCpu);
             loads.push_back(load);
             plain.FillRect(0, 0, viewWidth - 1, viewHeight - 1);
             benchmark::DoNotOptimize(plain.GetBitmap().pixels.data());
@@ -294,9 +307,11 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         QWidget* view = canvas->viewport();
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
+        const double startCpu = ProcessSeconds();
         const Clock::time_point start = Clock::now();
         const bool opened = host.OpenDocumentFile(path);
         opens.push_back(Seconds(start));
+        opensCpu.push_back(ProcessSeconds() - startCpu);
         view->render(&image);
         const double seconds = Seconds(start);
         firstView.push_back(seconds);
@@ -306,9 +321,11 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         events.push_back(Seconds(loop));
         // The render File > Open made, made again: the same view of the same
         // stage.
+        const double renderCpu = ProcessSeconds();
         const Clock::time_point render = Clock::now();
         GetStageEditor().RepaintAll();
         renders.push_back(Seconds(render));
+        rendersCpu.push_back(ProcessSeconds() - renderCpu);
         colours = DistinctColours(image);
         if (!opened) {
             state.SkipWithError("File > Open failed");
@@ -320,8 +337,10 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     const bench_support::Figure plainRatio = bench_support::RatioOf(firstView, headless);
     const bench_support::Figure drawnRatio = bench_support::RatioOf(firstView, drawnYardstick);
     // The open less its render over the load alone.
-    const bench_support::Figure overhead{(Fastest(opens) - Fastest(renders)) / Fastest(loads),
-                                         (Median(opens) - Median(renders)) / Median(loads)};
+    // By processor time: by the wall clock on two busy cores the load alone
+    // moved 2 to 5 ms from one run to the next and the figure read 1.1 to 3.5.
+    const bench_support::Figure overhead{(Fastest(opensCpu) - Fastest(rendersCpu)) / Fastest(loadsCpu),
+                                         (Median(opensCpu) - Median(rendersCpu)) / Median(loadsCpu)};
     state.counters["headless_ms"] = Median(headless) * 1000;
     state.counters["load_ms"] = Median(loads) * 1000;
     state.counters["headless_stage_ms"] = Median(withStage) * 1000;

@@ -117,6 +117,17 @@ void BM_PlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The limit of a tool's drag step over the fill. The goal is at most 2; the
+// limits below are set from the fastest figures of 7 whole runs on two
+// busy cores so that a doubling of the step goes over them. The tools whose
+// figures spread more than 1.6 times over those runs keep the goal.
+double StepLimit(std::int64_t tool) {
+    switch (tool) {
+        case kToolLine: return 0.05;  // 0.0297 to 0.0418
+        default: return 2.0;
+    }
+}
+
 // Drag steps of a shape tool (by id) on the bound canvas; each iteration
 // moves the pointer once and paints.
 void BM_RubberBandStep(benchmark::State& state) {
@@ -142,7 +153,7 @@ void BM_RubberBandStep(benchmark::State& state) {
     const std::vector<double> fills = PlainFillSeconds(20);
     state.counters["fill_us"] = bench_support::Fastest(fills) * 1e6;
     bench_support::CheckWithin(state, "step_per_fill", "a drag step over a plain fill of the canvas",
-                               bench_support::RatioOf(steps, fills), 2.0);
+                               bench_support::RatioOf(steps, fills), StepLimit(state.range(0)));
 }
 BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolLine)

@@ -131,6 +131,18 @@ void BM_ExecuteUnexecute(benchmark::State& state) {
 
 using bench_support::ThreadSeconds;
 
+// The limit of an edit (0 insert, 1 bend, 2 fill) over the store at a size.
+// The goal is at most 3; the insert's limits below are set from the
+// fastest figures of 7 whole runs on two busy cores so that a doubling
+// of the insert goes over them. The insert at 10,000 edges (its figures
+// spread more than 1.6 times), the bend and the fill, whose figures are
+// above half the goal, keep the goal.
+double EditLimit(int edit, std::int64_t edges) {
+    if (edit == 0 && edges == 1000) return 0.084;  // 0.0505 to 0.07
+    if (edit == 0 && edges == 100000) return 0.0048;  // 0.00295 to 0.00383
+    return 3.0;
+}
+
 // Execute plus Unexecute of each edit against one store, alternating so that
 // both see the same machine load.
 void BM_ShapeEditVersusStore(benchmark::State& state) {
@@ -166,7 +178,7 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
     const char* words[] = {"inserting a point over a store of the shape", "bending an edge over a store of the shape",
                            "filling over a store of the shape"};
     for (int i = 0; i < 3; ++i)
-        bench_support::CheckWithin(state, names[i], words[i], bench_support::RatioOf(edits[i], stores), 3.0);
+        bench_support::CheckWithin(state, names[i], words[i], bench_support::RatioOf(edits[i], stores), EditLimit(i, state.range(0)));
 }
 
 // The bend's and the fill's Execute plus Unexecute with the whole shape in

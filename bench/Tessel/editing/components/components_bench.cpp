@@ -76,8 +76,11 @@ void BM_FileCrc32(benchmark::State& state) {
     if (state.error_occurred()) return;
     state.counters["file_MBps"] = 256.0 / bench_support::Fastest(fileSeconds);
     state.counters["memory_MBps"] = 256.0 / bench_support::Fastest(memorySeconds);
+    // The goal is at least 0.9 of the checksum in memory. The floor, 1.2, is set from the fastest
+    // figures of 7 whole runs on two busy cores (1.43 to 1.91), so that a doubling of the measured
+    // work falls under it.
     bench_support::CheckAtLeast(state, "crc_ratio", "the file checksum's speed over zlib's crc32 in memory",
-                                bench_support::SpeedupOf(memorySeconds, fileSeconds), 0.9);
+                                bench_support::SpeedupOf(memorySeconds, fileSeconds), 1.2);
 }
 
 BENCHMARK(BM_FileCrc32)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -123,8 +123,11 @@ void BM_CollectVersusCount(benchmark::State& state) {
     state.counters["collect_us"] = collect;
     state.counters["count_us"] = count;
     state.counters["collect_faults"] = bench_support::Median(faults);
+    // The goal is at most twice the counting walk. The limit, 0.68, is set from the fastest
+    // figures of 7 whole runs on two busy cores (0.408 to 0.563), so that a doubling of the
+    // measured work goes over it.
     bench_support::CheckWithin(state, "ratio", "collecting over the counting walk",
-                               bench_support::RatioOf(collects, counts), 2.0);
+                               bench_support::RatioOf(collects, counts), 0.68);
 }
 
 }  // namespace

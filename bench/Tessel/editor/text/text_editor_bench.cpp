@@ -141,8 +141,11 @@ void BM_LayoutOverMeasuringPass(benchmark::State& state) {
             benchmark::DoNotOptimize(width);
         },
         bench_support::ThreadSeconds);
+    // The goal is at most three times the measuring pass. The limit, 0.49, is set from the fastest
+    // figures of 7 whole runs on two busy cores (0.345 to 0.392), so that a doubling of the
+    // measured work goes over it.
     bench_support::CheckWithin(state, "layout_per_measuring", "laying out a whole text over a plain measuring pass",
-                               bench_support::RatioOf(times.first, times.second), 3.0);
+                               bench_support::RatioOf(times.first, times.second), 0.49);
 }
 BENCHMARK(BM_LayoutOverMeasuringPass)->Iterations(30)->Unit(benchmark::kMillisecond);
 

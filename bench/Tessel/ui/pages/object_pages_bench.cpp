@@ -143,8 +143,11 @@ void BM_RefreshOverBareList(benchmark::State& state) {
     QApplication::processEvents();
     const bench_support::InTurnTimes times =
         bench_support::TimeInTurn(state, [&] { page.Refresh(); }, [&] { list.Fill(); });
+    // The goal is within three times the bare list. The limit, 1.3, is set from the fastest
+    // figures of 7 whole runs on two busy cores (0.91 to 1.02), so that a doubling of the measured
+    // work goes over it.
     bench_support::CheckWithin(state, "refresh_per_bare_list", "the Fill page's refresh over filling a bare list",
-                               bench_support::RatioOf(times.first, times.second), 3.0);
+                               bench_support::RatioOf(times.first, times.second), 1.3);
 }
 BENCHMARK(BM_RefreshOverBareList)->Iterations(10)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -143,8 +143,11 @@ void BM_FrameVersusTenFills(benchmark::State& state) {
     SetDocumentMovie(nullptr);
     state.counters["frame_us"] = bench_support::Fastest(frames);
     state.counters["fills_us"] = bench_support::Fastest(fills);
+    // The goal is at most the ten fills. The limit, 0.57, is set from the fastest figures of 7
+    // whole runs on two busy cores (0.359 to 0.452), so that a doubling of the measured work goes
+    // over it.
     bench_support::CheckWithin(state, "ratio", "a frame of 1,000 rows over 10,000 frames over ten window fills",
-                               bench_support::RatioOf(frames, fills), 1.0);
+                               bench_support::RatioOf(frames, fills), 0.57);
 }
 BENCHMARK(BM_FrameVersusTenFills)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
