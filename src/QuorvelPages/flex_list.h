@@ -104,6 +104,9 @@ public:
     virtual void EnsureVisible(int index);
     virtual void UpdateScrollBars();
     void KillClickTimer() { m_clickTimer.stop(); }
+    // A single click waiting out the double-click time before it scrolls
+    // its item into view.
+    bool ClickPending() const { return m_clickTimer.isActive(); }
 
     // The rubber band while it is swept (FlexListBehaviour::rubberBand).
     bool RubberBandActive() const { return m_banding; }

@@ -102,11 +102,12 @@ TEST_F(FlexList, ClicksKeysAndWheel) {
     ASSERT_GT(partial.bottom(), list.viewport()->height());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
     EXPECT_EQ(seen.Take().back(), kFlexNotifyDoubleClick);
-    // The double-click time, and a margin for its timer to come late on a
-    // busy machine: still no scroll.
-    QTest::qWait(QApplication::doubleClickInterval() + test_support::ScaledMs(50));
+    // The double click drops the first click's wait: nothing is left to
+    // scroll later.
+    EXPECT_FALSE(list.ClickPending());
     EXPECT_EQ(list.GetScrollRow(), 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
+    EXPECT_TRUE(list.ClickPending());
     (void)QTest::qWaitFor([&] { return list.GetScrollRow() == 1; },
                           QApplication::doubleClickInterval() + test_support::ScaledMs(5000));
     EXPECT_EQ(list.GetScrollRow(), 1);

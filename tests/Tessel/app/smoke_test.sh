@@ -84,8 +84,8 @@ popups() {
 }
 popup_shown() { popups; [ -n "$found" ]; }
 no_popup() { popups; [ -z "$found" ]; }
-focused() {  # focused WINDOW: WINDOW has the keyboard; without a window manager
-  # to give it, it is given here and looked at again at the next poll
+focused() {  # focused WINDOW: WINDOW has the keyboard; where it has not (yet), it is
+  # given here and looked at again at the next poll
   local focus
   focus=$(xdotool getwindowfocus 2>"$work/look.err") || true
   check_look
@@ -122,8 +122,8 @@ settle() {  # settle [SECONDS]
     { check_look; echo "the program did not come to rest"; exit 1; }
 }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
-frame_keys() {  # keys for the main window: without a window manager the
-  # focus does not come back to it by itself when a dialog closes
+frame_keys() {  # keys for the main window, once it has the keyboard (the program
+  # gives it back itself when a dialog closes; this waits for that)
   find_frame
   take_focus "$frame"
   keys "$@"
