@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QRadioButton>
 
 #include <unistd.h>
 
