@@ -8,11 +8,13 @@
 // both).
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -174,6 +176,15 @@ void BuildDocument(CTesselDoc& doc, Kind kind) {
 class Environment {
 public:
     Environment() {
+        // The program's temporary files (a file per compiled script) go to
+        // the user's runtime folder, in memory on a desktop; on a machine
+        // without one they would go to the disk, whose journal under other
+        // processes' writes then decides the export's time.
+        if (!std::getenv("XDG_RUNTIME_DIR") && fs::is_directory("/dev/shm")) {
+            runtime = bench_support::RemovedAtExit(fs::path("/dev/shm") /
+                                                   ("tessel-components-bench-" + std::to_string(::getpid())));
+            if (::mkdir(runtime.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
         folder = fs::temp_directory_path() / ("tessel-components-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         SetRegistryFile(TESSEL_BUILD_REGISTRY);
@@ -189,6 +200,7 @@ public:
         SetProgressDialogFactory(nullptr);
         fs::remove_all(folder);
     }
+    fs::path runtime;
     fs::path folder;
 };
 
@@ -213,22 +225,33 @@ std::vector<double> ExportSeconds(Environment& environment, Kind kind, int round
     return seconds;
 }
 
-// One document of each kind at a time (the program's document is one), each
-// exported five times; the components' exports over the scripted clips', by
-// the fastest and the median exports, by the process's processor time (the
-// kernel's work for the file included): by wall time the fastest read 0.7
-// to 2.7 on a busy machine, as the moments each kind's block of exports
-// fell on decided.
+// One document at a time (the program's document is one): each round
+// exports the bare clips, the scripted clips and the components once, in
+// turn, so that the kinds see the same moments of a shared machine; the
+// components' exports over the scripted clips', by the fastest and the
+// median exports, by the process's processor time. By wall time the
+// fastest read 0.7 to 2.7 on a busy machine, as the moments each kind's
+// block of five exports fell on decided; by processor time, with the
+// thousand script files each scripted export writes and removes on the
+// disk (the compiler reads a file), the clips' side moved 2.7 times
+// between runs.
+constexpr int kRounds = 9;
+
 void BM_ExportComponentInstances(benchmark::State& state) {
     static Environment environment;
     std::vector<double> bare, clips, components;
     for (auto _ : state) {
-        bare = ExportSeconds(environment, Kind::kBareClips, 5);
-        clips = ExportSeconds(environment, Kind::kScriptedClips, 5);
-        components = ExportSeconds(environment, Kind::kComponents, 5);
-        if (bare.empty() || clips.empty() || components.empty()) {
-            state.SkipWithError("the export failed");
-            return;
+        for (int round = 0; round < kRounds; ++round) {
+            const std::vector<double> one[] = {ExportSeconds(environment, Kind::kBareClips, 1),
+                                               ExportSeconds(environment, Kind::kScriptedClips, 1),
+                                               ExportSeconds(environment, Kind::kComponents, 1)};
+            if (one[0].empty() || one[1].empty() || one[2].empty()) {
+                state.SkipWithError("the export failed");
+                return;
+            }
+            bare.push_back(one[0].front());
+            clips.push_back(one[1].front());
+            components.push_back(one[2].front());
         }
     }
     state.counters["clips_bare_ms"] = bench_support::Fastest(bare) * 1000;
