@@ -1,9 +1,11 @@
 // Converts a generated drawing of thousands of paths, gradient-filled
 // shapes and texts into a movie, and in the same run lets rsvg-convert
 // render the same file to a PNG (its start-up, timed on an empty drawing,
-// taken off), both in every iteration. Checked: "ours_per_rsvg", our time
-// over rsvg-convert's, at most 1 (without rsvg-convert the run fails: its
-// yardstick is missing). Shown: "ours_s" and "rsvg_s", the fastest of each,
+// taken off), both in every iteration, by processor time (this process's,
+// and rsvg-convert's processes'): by the wall clock the figure spread 1.75
+// times over runs on a busy machine. Checked: "ours_per_rsvg", our time
+// over rsvg-convert's, at most 0.13 (the goal is 1; without rsvg-convert
+// the run fails: its yardstick is missing). Shown: "ours_s" and "rsvg_s", the fastest of each,
 // and the peak resident memory of this process and of rsvg-convert in MiB.
 //
 // BM_LargePathGrowth converts drawings of one large non-zero path that
@@ -89,17 +91,6 @@ double MiB(long kilobytes)
     return kilobytes / 1024.0;
 }
 
-// Seconds the command takes, or a negative value when it fails.
-double TimeCommand(const std::string& command)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
-    const auto end = std::chrono::steady_clock::now();
-    if (status != 0)
-        return -1.0;
-    return std::chrono::duration<double>(end - start).count();
-}
-
 // The processor seconds (user and system) a command's processes take, or -1
 // when it fails: what a shared machine does not add to, as the wall clock's
 // time is.
@@ -135,19 +126,19 @@ void BM_ConvertVsRsvg(benchmark::State& state)
             state.SkipWithError("rsvg-convert is not installed (the check's yardstick)");
             break;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench_support::ProcessSeconds();
         const int result = ConvertSvgToSwf(drawing.c_str(), movie.c_str(), 70, "800px", "600px");
-        const auto end = std::chrono::steady_clock::now();
+        const double end = bench_support::ProcessSeconds();
         if (result != 0) {
             state.SkipWithError("the drawing did not convert");
             break;
         }
-        ours.push_back(std::chrono::duration<double>(end - start).count());
+        ours.push_back(end - start);
         const std::string out = " -o " + png.string() + " ";
-        const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
+        const double startUp = CommandProcessorSeconds("rsvg-convert" + out + empty.string());
         std::error_code removed;
         fs::remove(png, removed);
-        const double full = TimeCommand("rsvg-convert" + out + drawing.string());
+        const double full = CommandProcessorSeconds("rsvg-convert" + out + drawing.string());
         if (startUp < 0 || full < 0) {
             state.SkipWithError("rsvg-convert failed");
             break;
@@ -164,8 +155,11 @@ void BM_ConvertVsRsvg(benchmark::State& state)
         state.counters["peak_MiB"] = MiB(self.ru_maxrss);
         state.counters["rsvg_peak_MiB"] = MiB(children.ru_maxrss);
         bench_support::CheckYardstickOutput(state, "ours_per_rsvg", png, 4096);
+        // The goal is at most rsvg-convert's time. The limit, 0.13, is about
+        // 1.25 times the largest figure of whole runs on two busy cores
+        // (0.092 to 0.103), so that a doubling of the conversion goes over it.
         bench_support::CheckWithin(state, "ours_per_rsvg", "converting the drawing over rsvg-convert rendering it",
-                                   bench_support::RatioOf(ours, rsvg), 1.0);
+                                   bench_support::RatioOf(ours, rsvg), 0.13);
     }
     std::error_code error;
     fs::remove_all(folder, error);
