@@ -9,7 +9,8 @@ with --benchmark_out=<json>, under a temporary folder of its own that is
 looked at after the run (a file left there is reported). Each run's exit
 status, its error stream and its checks' figures are kept under --out; a
 summary per round and, with --summary, the range of every check's figure
-over every run found under --out is printed.
+over every run found under --out is printed (--summary without --rounds
+runs nothing and only prints it).
 
 A check is a counter that has a "<name>_limit" or "<name>_floor" beside it.
 """
@@ -139,14 +140,17 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build", type=Path)
     parser.add_argument("--out", required=True, type=Path)
-    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--rounds", type=int, default=None,
+                        help="rounds to run (1 by default; none with --summary alone)")
     parser.add_argument("--first-round", type=int, default=1)
     parser.add_argument("--cores", action="append", help="a pair of cores for taskset -c (repeatable)")
     parser.add_argument("--only", action="append", help="run only this program (repeatable)")
     parser.add_argument("--summary", action="store_true", help="print the ranges over every round under --out")
     parser.add_argument("extra", nargs="*", help="arguments passed to every program (after --)")
     args = parser.parse_args()
-    if args.summary and args.rounds == 0:
+    if args.rounds is None:
+        args.rounds = 0 if args.summary else 1
+    if args.rounds == 0:
         summary(args.out)
         return 0
     programs = find_programs(args.build)
