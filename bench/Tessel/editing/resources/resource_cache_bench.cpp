@@ -12,8 +12,8 @@
 // The category import does both and makes each item's bytes in between;
 // with the files written while the next items are made it stays near their
 // sum. "over_import_and_write", the category import over the sum, is
-// checked within 2: running the two halves one after the other on a busy
-// machine still fits.
+// checked within 1.55 (the goal is 2: running the two halves one after the
+// other on a busy machine still fits).
 // The check takes the fastest iterations of each, with the medians' figure
 // beside it; the counters in milliseconds are medians. BM_ImportParsedSwf
 // also shows the import alone on its own.
@@ -274,11 +274,14 @@ void BM_ImportIntoCategories(benchmark::State& state) {
     state.counters["files"] = double(files.size());
     // The old yardstick, the import alone (medians), for information.
     state.counters["ratio"] = ms.median / importMs.median;
+    // The goal is within 2. The limit, 1.55, is set from the fastest figures
+    // of whole runs on two busy cores (0.93 to 1.29), so that a doubling of
+    // the category import goes over it.
     bench_support::CheckWithin(state, "over_import_and_write",
                                "the category import over the import alone plus a plain write of its files",
                                {ms.fastest / (importMs.fastest + writeMs.fastest),
                                 ms.median / (importMs.median + writeMs.median)},
-                               2.0);
+                               1.55);
 }
 BENCHMARK(BM_ImportIntoCategories)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
