@@ -175,7 +175,7 @@ BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolRoundRect)
     ->Arg(kToolPolygon)
     ->Arg(kToolStar)
-    ->Iterations(300)
+    ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -248,8 +248,8 @@ BENCHMARK(BM_ExecuteUnexecute<Edit::kInsertPoint>)->Arg(1000)->Arg(10000)->Arg(1
 BENCHMARK(BM_ExecuteUnexecute<Edit::kBend>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecuteUnexecute<Edit::kFill>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // More iterations of the smaller shapes, whose stores take little time.
-BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShapeEditVersusStore)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeShapeEdit<Edit::kBend>)->Arg(1000)->Arg(3000)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeShapeEdit<Edit::kBend>)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeShapeEdit<Edit::kFill>)->Arg(1000)->Arg(3000)->Iterations(30)->Unit(benchmark::kMillisecond);
