@@ -118,12 +118,16 @@ void BM_PlainFill(benchmark::State& state) {
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The limit of a tool's drag step over the fill. The goal is at most 2; the
-// limits below are set from the fastest figures of 7 whole runs on two
-// busy cores so that a doubling of the step goes over them. The tools whose
-// figures spread more than 1.6 times over those runs keep the goal.
+// limits below are set from the fastest figures of 10 whole runs on two
+// busy cores (beside each) so that a doubling of the step goes over them.
 double StepLimit(std::int64_t tool) {
     switch (tool) {
-        case kToolLine: return 0.05;  // 0.0297 to 0.0418
+        case kToolLine: return 0.095;  // 0.0628 to 0.0766
+        case kToolOval: return 0.13;  // 0.0895 to 0.106
+        case kToolRectangle: return 0.13;  // 0.0829 to 0.106
+        case kToolRoundRect: return 0.14;  // 0.0949 to 0.112
+        case kToolPolygon: return 0.34;  // 0.240 to 0.274
+        case kToolStar: return 0.55;  // 0.336 to 0.451
         default: return 2.0;
     }
 }
@@ -133,9 +137,9 @@ double StepLimit(std::int64_t tool) {
 // once, both timed: the fastest step over the fastest fill, from the same
 // stretch of the run. Twenty fills after the steps read 95 to 200 µs from
 // one run to the next on a busy machine (a fill writes 8 MB, and how fast
-// depends on what the other cores do meanwhile), the steps far less, and
-// the figure spread 1.7 to 2 times. Each step now follows a fill, as a
-// step in the program follows other work, not its own last step.
+// depends on what the other cores do meanwhile), the steps less, and the
+// figure spread 1.7 to 2 times. Each step follows a fill, as a step in the
+// program follows other work, not its own last step.
 void BM_RubberBandStep(benchmark::State& state) {
     DrawingDocument document;
     BenchWindow window;

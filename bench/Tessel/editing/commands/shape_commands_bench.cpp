@@ -144,11 +144,14 @@ double EditLimit(int edit, std::int64_t edges) {
 }
 
 // The insert's Execute plus Unexecute pairs timed together in each turn,
-// their mean its time: one pair takes 0.1 to 0.7 µs, and reading this
-// thread's processor time costs about 2 µs (a system call on a virtual
-// machine), so that a pair timed alone read the clock's cost, 1.5 to 10 µs
-// and spreading with it, and a doubling of the insert hardly moved it.
-constexpr int kInsertRepeats = 20;
+// two hundred of them, their mean its time. A pair takes 0.07 to 0.15 µs
+// with the shape in the caches, and reading this thread's processor time
+// costs about 2 µs (a system call on a virtual machine): a pair timed alone
+// read the clock's cost, 1.5 to 10 µs, which a doubling of the insert
+// hardly moved. The first pair after a store finds the outline out of the
+// caches (several µs at 100,000 edges, as much as the other cores' traffic
+// makes it); among two hundred it is a small part of the mean.
+constexpr int kInsertRepeats = 200;
 
 // Execute plus Unexecute of each edit against one store, alternating so that
 // both see the same machine load.

@@ -113,10 +113,11 @@ void LoadVersusCppLexer(benchmark::State& state) {
     state.counters["script_view_ms"] = bench_support::Fastest(times.first) * 1e3;
     state.counters["cpp_lexer_ms"] = bench_support::Fastest(times.second) * 1e3;
     state.counters["load_per_cpp_lexer_fastest"] = bench_support::RatioOf(times.first, times.second).fastest;
-    // The goal is at most 3; the limit is set from 10 whole runs on two busy
-    // cores so that a doubling of the script view's load goes over it.
+    // The goal is at most 3; the limit is set from 20 whole runs on two busy
+    // cores (0.473 to 0.515) so that a doubling of the script view's load
+    // goes over it.
     bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
-                               {median, median}, 3.0);
+                               {median, median}, 0.65);
 }
 BENCHMARK(LoadVersusCppLexer)->Iterations(25)->Unit(benchmark::kMillisecond);
 
