@@ -118,16 +118,16 @@ void BM_PlainFill(benchmark::State& state) {
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The limit of a tool's drag step over the fill. The goal is at most 2; the
-// limits below are set from the fastest figures of 10 whole runs on two
+// limits below are set from the fastest figures of 20 whole runs on two
 // busy cores (beside each) so that a doubling of the step goes over them.
 double StepLimit(std::int64_t tool) {
     switch (tool) {
-        case kToolLine: return 0.095;  // 0.0628 to 0.0766
-        case kToolOval: return 0.13;  // 0.0895 to 0.106
-        case kToolRectangle: return 0.13;  // 0.0829 to 0.106
-        case kToolRoundRect: return 0.14;  // 0.0949 to 0.112
-        case kToolPolygon: return 0.34;  // 0.240 to 0.274
-        case kToolStar: return 0.55;  // 0.336 to 0.451
+        case kToolLine: return 0.095;  // 0.056 to 0.0766
+        case kToolOval: return 0.13;  // 0.0814 to 0.106
+        case kToolRectangle: return 0.13;  // 0.0820 to 0.106
+        case kToolRoundRect: return 0.14;  // 0.0866 to 0.112
+        case kToolPolygon: return 0.34;  // 0.220 to 0.285
+        case kToolStar: return 0.55;  // 0.326 to 0.451
         default: return 2.0;
     }
 }
