@@ -118,16 +118,17 @@ void BM_PlainFill(benchmark::State& state) {
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The limit of a tool's drag step over the fill. The goal is at most 2; the
-// limits below are set from the fastest figures of 20 whole runs on two
-// busy cores (beside each) so that a doubling of the step goes over them.
+// limits below lie between the fastest figures of 30 whole runs on two
+// busy cores (beside each) and those of runs with every step done twice,
+// which go over them.
 double StepLimit(std::int64_t tool) {
     switch (tool) {
-        case kToolLine: return 0.095;  // 0.056 to 0.0766
-        case kToolOval: return 0.13;  // 0.0814 to 0.106
-        case kToolRectangle: return 0.13;  // 0.0820 to 0.106
-        case kToolRoundRect: return 0.14;  // 0.0866 to 0.112
-        case kToolPolygon: return 0.34;  // 0.220 to 0.285
-        case kToolStar: return 0.55;  // 0.326 to 0.451
+        case kToolLine: return 0.088;  // 0.056 to 0.0766
+        case kToolOval: return 0.125;  // 0.0726 to 0.106
+        case kToolRectangle: return 0.12;  // 0.0773 to 0.106
+        case kToolRoundRect: return 0.13;  // 0.084 to 0.112
+        case kToolPolygon: return 0.34;  // 0.206 to 0.285
+        case kToolStar: return 0.5;  // 0.324 to 0.451
         default: return 2.0;
     }
 }

@@ -132,14 +132,14 @@ void BM_ExecuteUnexecute(benchmark::State& state) {
 using bench_support::ThreadSeconds;
 
 // The limit of an edit (0 insert, 1 bend, 2 fill) over the store at a size.
-// The goal is at most 3; the insert's limits below are set from the
-// fastest figures of 10 whole runs on two busy cores (beside each) so that
-// a doubling of the insert goes over them. The bend and the fill, whose
-// figures are above half the goal, keep the goal.
+// The goal is at most 3; the insert's limits below lie between the fastest
+// figures of 20 whole runs on two busy cores (beside each) and those of
+// runs with the insert done twice, which go over them. The bend and the
+// fill, whose figures are above half the goal, keep the goal.
 double EditLimit(int edit, std::int64_t edges) {
     if (edit == 0 && edges == 1000) return 0.0032;  // 0.00215 to 0.00258
-    if (edit == 0 && edges == 10000) return 0.00046;  // 0.000304 to 0.00037
-    if (edit == 0 && edges == 100000) return 0.000068;  // 0.000042 to 0.0000545
+    if (edit == 0 && edges == 10000) return 0.00046;  // 0.000295 to 0.000391
+    if (edit == 0 && edges == 100000) return 0.000061;  // 0.0000416 to 0.0000545
     return 3.0;
 }
 

@@ -113,9 +113,9 @@ void LoadVersusCppLexer(benchmark::State& state) {
     state.counters["script_view_ms"] = bench_support::Fastest(times.first) * 1e3;
     state.counters["cpp_lexer_ms"] = bench_support::Fastest(times.second) * 1e3;
     state.counters["load_per_cpp_lexer_fastest"] = bench_support::RatioOf(times.first, times.second).fastest;
-    // The goal is at most 3; the limit is set from 20 whole runs on two busy
-    // cores (0.473 to 0.515) so that a doubling of the script view's load
-    // goes over it.
+    // The goal is at most 3; the limit lies between the figures of 40 whole
+    // runs on two busy cores (0.473 to 0.526) and those of runs with the
+    // script view's load done twice (0.99 to 1.06).
     bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
                                {median, median}, 0.65);
 }
