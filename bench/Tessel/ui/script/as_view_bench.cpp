@@ -89,12 +89,12 @@ void LoadInCppLexerView() {
 // loads took 10 to 21 ms and 19 to 39 ms from one iteration to the next on
 // a busy machine (the other cores' work slowing this one's), both sides
 // alike within an iteration; the fastest of each side, taken from
-// different iterations, read 0.45 to 0.55 over each other between runs (by
+// different iterations, read 0.43 to 0.55 over each other between runs (by
 // the wall clock 0.34 to 0.55), while the median of the ratios within the
 // iterations moved a few hundredths. The fastest over the fastest is shown
 // beside it ("load_per_cpp_lexer_fastest").
-// Each side loads once before the timing (the first load sets up fonts and
-// styles), and the heap keeps the pages a load frees, which it would
+// Each side loads once before the timing, so that what only a first load
+// sets up is not timed, and the heap keeps the pages a load frees, which it would
 // otherwise hand back to the system to be faulted in again by the next.
 void LoadVersusCppLexer(benchmark::State& state) {
     App();
@@ -115,7 +115,7 @@ void LoadVersusCppLexer(benchmark::State& state) {
     state.counters["load_per_cpp_lexer_fastest"] = bench_support::RatioOf(times.first, times.second).fastest;
     // The goal is at most 3; the limit lies between the figures of 40 whole
     // runs on two busy cores (0.473 to 0.526) and those of runs with the
-    // script view's load done twice (0.99 to 1.06).
+    // script view's load done twice (0.96 to 1.06).
     bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
                                {median, median}, 0.65);
 }
