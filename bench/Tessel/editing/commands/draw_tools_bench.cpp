@@ -118,18 +118,29 @@ void BM_PlainFill(benchmark::State& state) {
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The limit of a tool's drag step over the fill. The goal is at most 2; the
-// limits below are set from the fastest figures of 7 whole runs on two
-// busy cores so that a doubling of the step goes over them. The tools whose
-// figures spread more than 1.6 times over those runs keep the goal.
+// limits below lie between the fastest figures of 30 whole runs on two
+// busy cores (beside each) and those of runs with every step done twice,
+// which go over them.
 double StepLimit(std::int64_t tool) {
     switch (tool) {
-        case kToolLine: return 0.05;  // 0.0297 to 0.0418
+        case kToolLine: return 0.088;  // 0.056 to 0.0766
+        case kToolOval: return 0.125;  // 0.0726 to 0.106
+        case kToolRectangle: return 0.12;  // 0.0773 to 0.106
+        case kToolRoundRect: return 0.13;  // 0.084 to 0.112
+        case kToolPolygon: return 0.34;  // 0.206 to 0.285
+        case kToolStar: return 0.5;  // 0.324 to 0.451
         default: return 2.0;
     }
 }
 
 // Drag steps of a shape tool (by id) on the bound canvas; each iteration
-// moves the pointer once and paints.
+// moves the pointer once and paints, then fills a canvas of the view's size
+// once, both timed: the fastest step over the fastest fill, from the same
+// stretch of the run. Twenty fills after the steps read 95 to 200 µs from
+// one run to the next on a busy machine (a fill writes 8 MB, and how fast
+// depends on what the other cores do meanwhile), the steps less, and the
+// figure spread 1.7 to 2 times. Each step follows a fill, as a step in the
+// program follows other work, not its own last step.
 void BM_RubberBandStep(benchmark::State& state) {
     DrawingDocument document;
     BenchWindow window;
@@ -138,19 +149,26 @@ void BM_RubberBandStep(benchmark::State& state) {
     editor.SetTool(static_cast<int>(state.range(0)), false);
     CTool* tool = editor.GetCurrentTool();
     tool->OnBeginDrag(kMouseLeft, CTwipsPoint(4000, 4000));
+    CRasterCanvas canvas(kViewWidth, kViewHeight);
+    canvas.SetColor(CColor(0xFFC0C0C0u));
+    // Its pixels are touched once before the timing.
+    canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
     int step = 0;
-    std::vector<double> steps;
+    std::vector<double> steps, fills;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         ++step;
         tool->OnDrag(kMouseLeft, CTwipsPoint(9000 + (step % 200) * 20, 7000 + (step % 170) * 20));
         const double elapsed = Seconds(start);
+        const Clock::time_point fillStart = Clock::now();
+        canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
+        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
+        fills.push_back(Seconds(fillStart));
         steps.push_back(elapsed);
         state.SetIterationTime(elapsed);
     }
     tool->OnCancelDrag(kMouseLeft, CTwipsPoint());
     editor.BindWindow(nullptr);
-    const std::vector<double> fills = PlainFillSeconds(20);
     state.counters["fill_us"] = bench_support::Fastest(fills) * 1e6;
     bench_support::CheckWithin(state, "step_per_fill", "a drag step over a plain fill of the canvas",
                                bench_support::RatioOf(steps, fills), StepLimit(state.range(0)));
@@ -162,7 +180,7 @@ BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolRoundRect)
     ->Arg(kToolPolygon)
     ->Arg(kToolStar)
-    ->Iterations(300)
+    ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

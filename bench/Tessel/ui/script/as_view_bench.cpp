@@ -8,7 +8,10 @@
 
 #include <QApplication>
 
-#include <chrono>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,42 +62,64 @@ void LoadCppLexer(benchmark::State& state) {
 }
 BENCHMARK(LoadCppLexer)->Unit(benchmark::kMillisecond);
 
-// Both loads in turn in every iteration, compared by their fastest
-// iterations: on a shared machine the iterations that lose the processor do
-// not decide.
-void LoadVersusCppLexer(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    App();
-    std::vector<double> ours, cpp;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        {
-            CASDoc document;
-            CASView view(&document);
-            view.SetAllText(Script());
-            Colour(view);
-            benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
-        }
-        const Clock::time_point loaded = Clock::now();
-        {
-            QsciScintilla view;
-            QsciLexerCPP lexer;
-            view.setLexer(&lexer);
-            view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()),
-                               Script().data());
-            Colour(view);
-            benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
-            view.setLexer(nullptr);
-        }
-        ours.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
-        cpp.push_back(std::chrono::duration<double, std::milli>(Clock::now() - loaded).count());
-    }
-    state.counters["script_view_ms"] = bench_support::Fastest(ours);
-    state.counters["cpp_lexer_ms"] = bench_support::Fastest(cpp);
-    bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
-                               bench_support::RatioOf(ours, cpp), 3.0);
+// The script view's load: the document and view made, the script set and
+// coloured.
+void LoadInScriptView() {
+    CASDoc document;
+    CASView view(&document);
+    view.SetAllText(Script());
+    Colour(view);
+    benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
 }
-BENCHMARK(LoadVersusCppLexer)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The same view with the C++ lexer instead, the yardstick.
+void LoadInCppLexerView() {
+    QsciScintilla view;
+    QsciLexerCPP lexer;
+    view.setLexer(&lexer);
+    view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()), Script().data());
+    Colour(view);
+    benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
+    view.setLexer(nullptr);
+}
+
+// Both loads in turn in every iteration, in this thread's processor time,
+// and each iteration's script view load over its C++ lexer load: the
+// checked figure is the median of those ratios. Even by processor time the
+// loads took 10 to 21 ms and 19 to 39 ms from one iteration to the next on
+// a busy machine (the other cores' work slowing this one's), both sides
+// alike within an iteration; the fastest of each side, taken from
+// different iterations, read 0.43 to 0.55 over each other between runs (by
+// the wall clock 0.34 to 0.55), while the median of the ratios within the
+// iterations moved a few hundredths. The fastest over the fastest is shown
+// beside it ("load_per_cpp_lexer_fastest").
+// Each side loads once before the timing, so that what only a first load
+// sets up is not timed, and the heap keeps the pages a load frees, which it would
+// otherwise hand back to the system to be faulted in again by the next.
+void LoadVersusCppLexer(benchmark::State& state) {
+    App();
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it lets the heap take
+    LoadInScriptView();
+    LoadInCppLexerView();
+    const bench_support::InTurnTimes times =
+        bench_support::TimeInTurn(state, LoadInScriptView, LoadInCppLexerView, bench_support::ThreadSeconds);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < times.first.size(); ++i)
+        ratios.push_back(bench_support::RatioOrNone(times.first[i], times.second[i]));
+    // A load of no time on either side leaves no figure.
+    const bool measured = !ratios.empty() && std::none_of(ratios.begin(), ratios.end(), [](double r) { return std::isnan(r); });
+    const double median = measured ? bench_support::Median(ratios) : bench_support::kNoFigure;
+    state.counters["script_view_ms"] = bench_support::Fastest(times.first) * 1e3;
+    state.counters["cpp_lexer_ms"] = bench_support::Fastest(times.second) * 1e3;
+    state.counters["load_per_cpp_lexer_fastest"] = bench_support::RatioOf(times.first, times.second).fastest;
+    // The goal is at most 3; the limit lies between the figures of 40 whole
+    // runs on two busy cores (0.473 to 0.526) and those of runs with the
+    // script view's load done twice (0.96 to 1.06).
+    bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
+                               {median, median}, 0.65);
+}
+BENCHMARK(LoadVersusCppLexer)->Iterations(25)->Unit(benchmark::kMillisecond);
 
 void TypeAtEndScriptEditor(benchmark::State& state) {
     App();
