@@ -2,7 +2,9 @@
 // breaks them in every way the check knows is refused with each place named.
 // The check takes its facts from a build of the tree (it configures each tree
 // it is given), so every small tree here configures, with the fixture's
-// CMake file at its top.
+// CMake file at its top. A configure costs more than the check's parse of a
+// small tree: the breaks go into as few trees as keep them apart, each break
+// named by its own place, and the runs over the fixture share one build.
 
 #include <gtest/gtest.h>
 
