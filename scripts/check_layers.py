@@ -854,15 +854,28 @@ STANDARD_HEADERS = ("string", "string_view", "vector", "map", "memory", "functio
                     "list", "deque", "limits", "stdexcept")
 
 
-def make_pchs(root, jobs, folder):
+def make_pch(job):
+    """One precompiled header: (its kind, its path) or (its kind, None)
+    when it could not be made."""
+    kind, path, flags = job
+    cindex = load_clang()
+    try:
+        tu = cindex.Index.create().parse(path, args=["-x", "c++-header"] + flags,
+                                         options=cindex.TranslationUnit.PARSE_INCOMPLETE)
+        tu.save(path + ".pch")
+        return kind, path + ".pch"
+    except Exception:  # noqa: BLE001  (a unit parses without one, only slower)
+        return kind, None
+
+
+def make_pchs(root, jobs, folder, jobs_count):
     """Precompiled headers for the parses, so that each unit does not parse
     the standard library's and Qt's headers again: one of the standard
     headers for the units without Qt, one of Qt's widget headers too for the
-    units with them, each made with the flags of one of its units. None for
-    a kind with few units."""
-    cindex = load_clang()
+    units with them, each made with the flags of one of its units, both at
+    once. None for a kind with few units."""
     qt_header = os.path.join(root, "cmake", "precompiled", "qt_widgets.h")
-    made = {}
+    wanted = []
     for kind in ("std", "qt"):
         units = [j for j in jobs if any("/qt6/" in f for f in j[2]) == (kind == "qt")]
         if len(units) < 8 or kind == "qt" and not os.path.exists(qt_header):
@@ -872,14 +885,13 @@ def make_pchs(root, jobs, folder):
             if kind == "qt":
                 f.write(f'#include "{qt_header}"\n')
             f.write("".join(f"#include <{name}>\n" for name in STANDARD_HEADERS))
-        try:
-            tu = cindex.Index.create().parse(path, args=["-x", "c++-header"] + units[0][2],
-                                             options=cindex.TranslationUnit.PARSE_INCOMPLETE)
-            tu.save(path + ".pch")
-            made[kind] = path + ".pch"
-        except Exception:  # noqa: BLE001  (a unit parses without one, only slower)
-            pass
-    return made
+        wanted.append((kind, path, units[0][2]))
+    if len(wanted) < 2 or jobs_count < 2:
+        made = [make_pch(job) for job in wanted]
+    else:
+        with multiprocessing.get_context("fork").Pool(len(wanted)) as pool:
+            made = pool.map(make_pch, wanted)
+    return {kind: path for kind, path in made if path}
 
 
 def parse_all(root, build, jobs_count, scratch):
@@ -887,7 +899,7 @@ def parse_all(root, build, jobs_count, scratch):
     reaches parsed on its own; the findings merged."""
     jobs = unit_jobs(root, build)
     generate_sources(build, jobs)
-    pch = make_pchs(root, jobs, scratch)
+    pch = make_pchs(root, jobs, scratch, jobs_count)
     merged = {"includes": set(), "variables": set(), "declarations": set(), "definitions": {}, "reached": set(),
               "failed": []}
 

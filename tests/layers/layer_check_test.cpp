@@ -2,10 +2,13 @@
 // breaks them in every way the check knows is refused with each place named.
 // The check takes its facts from a build of the tree (it configures each tree
 // it is given), so every small tree here configures, with the fixture's
-// CMake file at its top.
+// CMake file at its top. A configure costs more than the check's parse of a
+// small tree: the breaks go into as few trees as keep them apart, each break
+// named by its own place, and the runs over the fixture share one build.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -25,9 +28,12 @@ using test_support::RunCommand;
 using test_support::ShellQuote;
 using test_support::TempFolder;
 
-CommandResult CheckLayers(const std::string& root, const std::string& options = "") {
+// The check over a tree; with a build folder, the one it configures the tree
+// into when it is not yet configured, and reuses when it is.
+CommandResult CheckLayers(const std::string& root, const std::string& options = "", const std::string& build = "") {
     const std::string script = std::string(TESSEL_SOURCE_DIR) + "/scripts/check_layers.py";
-    return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " " + options + " 2>&1");
+    return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " " +
+                      (build.empty() ? "" : ShellQuote(build) + " ") + options + " 2>&1");
 }
 
 // The fixture holds two hooks (and a command named like one) and one mutable
@@ -59,8 +65,23 @@ TEST(LayerCheck, TheSourceTreeKeepsItsLayers) {
     EXPECT_TRUE(ProblemPlaces(result.output).empty()) << result.output;
 }
 
+// The fixture's build folder, which the first run over the fixture
+// configures and the later ones reuse.
+const std::filesystem::path& FixtureBuild() {
+    static const TempFolder folder("tessel-layers-fixture");
+    static const std::filesystem::path build = folder / "build";
+    return build;
+}
+
+// The check over the fixture with the figures it holds: the first run,
+// which configures the fixture's build folder.
+const CommandResult& FixtureRun() {
+    static const CommandResult result = CheckLayers(TESSEL_LAYER_FIXTURE, kFixtureFigures, FixtureBuild().string());
+    return result;
+}
+
 TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWindows) {
-    const CommandResult result = CheckLayers(TESSEL_LAYER_FIXTURE, kFixtureFigures);
+    const CommandResult& result = FixtureRun();
     EXPECT_EQ(result.status, 1) << result.output;
     const std::set<std::string> expected = {
         "src/Tessel/core/values/value.h:4",         // the bottom layer includes the application
@@ -101,11 +122,13 @@ TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
     const Case cases[] = {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
                           Case{"--hooks 2 --globals 0", false, true, false},
                           Case{"--hooks 3 --globals 1", false, false, true}};
-    // Each run configures the fixture: all at once.
+    // The runs share the fixture's configured build: all at once.
+    FixtureRun();
     std::vector<std::future<CommandResult>> results;
     for (const Case& c : cases) {
-        results.push_back(
-            std::async(std::launch::async, [&c] { return CheckLayers(TESSEL_LAYER_FIXTURE, c.figures + " -j 1"); }));
+        results.push_back(std::async(std::launch::async, [&c] {
+            return CheckLayers(TESSEL_LAYER_FIXTURE, c.figures + " -j 1", FixtureBuild().string());
+        }));
     }
     for (size_t i = 0; i < results.size(); ++i) {
         const Case& c = cases[i];
@@ -202,217 +225,285 @@ const Files kCleanTree = {
     {"src/Tessel/ui/timeline/timeline.h", "#pragma once\n#include \"Tessel/ui/pages/page.h\"\n"},
 };
 
-TEST(LayerCheck, TheCleanTreeOfThePlantedCasesPasses) {
+// A break planted in the clean tree: its files (each case's own, so that all
+// of them go into one tree) and the lines the check gives for them, each the
+// start of a line of its output with --list: a break, or a hook or mutable
+// global counted.
+struct Planted {
+    const char* what;
+    Files files;
+    std::vector<std::string> said;
+};
+
+// The clean tree's own mutable globals, as --list names them.
+const std::vector<std::string> kCleanGlobals = {
+    "src/Tessel/model/document/document.cpp:3: mutable global",
+    "src/Tessel/model/document/document.cpp:4: mutable global",
+    "src/Tessel/model/document/slot.cpp:7: mutable global",
+};
+
+// Plants every case in one clean tree and checks it once, with the figures
+// the cases add up to. Each line a case names is in the output, and every line
+// the output gives of src/ is one a case (or the clean tree) names, so that a
+// case that is no longer caught fails, and so does a false alarm among them.
+void ExpectEachPlantedCaseNamed(const std::vector<Planted>& cases) {
     TempFolder tree("tessel-layers");
     WriteFiles(tree, kCleanTree);
-    const CommandResult result = CheckLayers(tree.Path().string(), kCleanFigures);
-    EXPECT_EQ(result.status, 0) << result.output;
+    std::vector<std::string> said = kCleanGlobals;
+    for (const Planted& c : cases) {
+        WriteFiles(tree, c.files);
+        said.insert(said.end(), c.said.begin(), c.said.end());
+    }
+    int hooks = 0, globals = 0, breaks = 0;
+    for (const std::string& line : said) {
+        const bool hook = line.find(": hook ") != std::string::npos;
+        const bool global = line.find(": mutable global") != std::string::npos;
+        hooks += hook;
+        globals += global;
+        breaks += !hook && !global;
+    }
+    const CommandResult result = CheckLayers(
+        tree.Path().string(), "--list --hooks " + std::to_string(hooks) + " --globals " + std::to_string(globals));
+    EXPECT_EQ(result.status, breaks ? 1 : 0) << result.output;
+    std::vector<std::string> lines;
+    std::istringstream output(result.output);
+    for (std::string line; std::getline(output, line);) {
+        if (line.rfind("src", 0) == 0) lines.push_back(line);
+    }
+    // A line is named by a text it starts with; a "*" in the text stands for
+    // what differs between machines (an outside library's folder).
+    const auto starts = [](const std::string& line, const std::string& text) {
+        const size_t star = text.find('*');
+        if (star == std::string::npos) return line.rfind(text, 0) == 0;
+        const std::string head = text.substr(0, star), tail = text.substr(star + 1);
+        return line.rfind(head, 0) == 0 && line.find(tail, head.size()) != std::string::npos;
+    };
+    for (const Planted& c : cases) {
+        for (const std::string& start : c.said) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return starts(l, start); }))
+                << c.what << ": no line starts with\n" << start << "\n" << result.output;
+        }
+    }
+    for (const std::string& start : kCleanGlobals) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return starts(l, start); }))
+            << start << "\n" << result.output;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& s) { return starts(line, s); }))
+            << "a line no case names:\n" << line << "\n" << result.output;
+    }
 }
 
+
 TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
-    struct Case {
-        const char* what;
-        Files planted;
-        std::string figures;
-        std::string expected;  // in the check's output
-    };
-    const std::string none = kCleanFigures, oneGlobal = "--hooks 0 --globals 4";
-    const std::string oneHook = "src: 1 process-wide hooks, more than the 0 held";
-    const std::string moreGlobals = "src: 4 mutable globals, more than the 3 held";
-    const Case cases[] = {
+    const std::vector<Planted> cases = {
         {"a plug-in's header in angle brackets",
-         {{"src/Tessel/editing/effects.cpp", "#include <Velmora1/helpers.h>\n"}}, none,
-         "src/Tessel/editing/effects.cpp:1: includes \"Velmora1/helpers.h\" of the plug-in Velmora1"},
+         {{"src/Tessel/editing/effects.cpp", "#include <Velmora1/helpers.h>\n"}},
+         {"src/Tessel/editing/effects.cpp:1: includes \"Velmora1/helpers.h\" of the plug-in Velmora1"}},
         {"a higher layer's header in angle brackets",
-         {{"src/Tessel/model/document/button.cpp", "#include <Tessel/ui/controls/flat_button.h>\n"}}, none,
-         "src/Tessel/model/document/button.cpp:1: Tessel/model (floor 13) includes \"Tessel/ui/controls/flat_button.h\""},
+         {{"src/Tessel/model/document/button.cpp", "#include <Tessel/ui/controls/flat_button.h>\n"}},
+         {"src/Tessel/model/document/button.cpp:1: Tessel/model (floor 13) includes "
+          "\"Tessel/ui/controls/flat_button.h\"",
+          "src/Tessel/model/document/button.cpp:1: includes \"Tessel/ui/controls/flat_button.h\", which brings Qt, "
+          "outside the window folders"}},
         {"a window folder including a later one",
-         {{"src/Tessel/ui/controls/tab.cpp", "#include \"Tessel/ui/pages/page.h\"\n"}}, none,
-         "src/Tessel/ui/controls/tab.cpp:1: Tessel/ui/controls (floor 24) includes \"Tessel/ui/pages/page.h\" of "
-         "Tessel/ui/pages (floor 29)"},
+         {{"src/Tessel/ui/controls/tab.cpp", "#include \"Tessel/ui/pages/page.h\"\n"}},
+         {"src/Tessel/ui/controls/tab.cpp:1: Tessel/ui/controls (floor 24) includes \"Tessel/ui/pages/page.h\" of "
+          "Tessel/ui/pages (floor 29)"}},
         {"the windows' rules including the timeline",
-         {{"src/Tessel/ui/core/frames.cpp", "#include \"Tessel/ui/timeline/timeline.h\"\n"}}, none,
-         "src/Tessel/ui/core/frames.cpp:1: Tessel/ui/core (floor 20) includes \"Tessel/ui/timeline/timeline.h\""},
+         {{"src/Tessel/ui/core/frames.cpp", "#include \"Tessel/ui/timeline/timeline.h\"\n"}},
+         {"src/Tessel/ui/core/frames.cpp:1: Tessel/ui/core (floor 20) includes \"Tessel/ui/timeline/timeline.h\"",
+          "src/Tessel/ui/core/frames.cpp:1: includes \"Tessel/ui/timeline/timeline.h\", which brings Qt, outside the "
+          "window folders"}},
         {"Qt in the windows' rules",
-         {{"src/Tessel/ui/core/names.cpp", "#include <string>\n#include <QString>\n"}}, none,
-         "src/Tessel/ui/core/names.cpp:2: includes Qt's <QString>"},
+         {{"src/Tessel/ui/core/names.cpp", "#include <string>\n#include <QString>\n"}},
+         {"src/Tessel/ui/core/names.cpp:2: includes Qt's <QString>"}},
         {"a lower-case Qt header",
-         {{"src/Tessel/model/document/object.cpp", "#include <qobject.h>\n"}}, none,
-         "src/Tessel/model/document/object.cpp:1: includes Qt's <qobject.h>"},
+         {{"src/Tessel/model/document/object.cpp", "#include <qobject.h>\n"}},
+         {"src/Tessel/model/document/object.cpp:1: includes Qt's <qobject.h>"}},
         {"a side library including a later one",
-         {{"src/Brindle/script_cursor.cpp", "#include \"Halvix/compiler.h\"\n"}}, none,
-         "src/Brindle/script_cursor.cpp:1: Brindle (floor 2) includes \"Halvix/compiler.h\" of Halvix (floor 3)"},
+         {{"src/Brindle/script_cursor.cpp", "#include \"Halvix/compiler.h\"\n"}},
+         {"src/Brindle/script_cursor.cpp:1: Brindle (floor 2) includes \"Halvix/compiler.h\" of Halvix (floor 3)"}},
         {"the plug-in interfaces' library including the encoder",
-         {{"src/Vidrel/plugin_video.cpp", "#include <Quorvel/plugin.h>\n"}}, none,
-         "src/Vidrel/plugin_video.cpp:1: Vidrel (floor 4) includes \"Quorvel/plugin.h\" of Quorvel (floor 5)"},
+         {{"src/Vidrel/plugin_video.cpp", "#include <Quorvel/plugin.h>\n"}},
+         {"src/Vidrel/plugin_video.cpp:1: Vidrel (floor 4) includes \"Quorvel/plugin.h\" of Quorvel (floor 5)"}},
         {"a link to a higher layer by target name",
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel_effect_files)\n"}},
-         none,
-         "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model, floor 13) links "
-         "tessel_effect_files of Tessel/effects (floor 17)"},
+         {"src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17)"}},
         {"a link of Qt outside the window folders",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
-           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n"
-           "  PUBLIC_LIBS tessel::document Qt6::Widgets)\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+         {{"src/Tessel/model/qt_link/CMakeLists.txt",
+           "tessel_add_library(tessel_qt_link qt_link\n  SOURCES link.cpp\n"
+           "  PUBLIC_LIBS tessel::document Qt6::Widgets)\n"},
+          {"src/Tessel/model/qt_link/link.cpp", "\n"}},
+         {"src/Tessel/model/qt_link/CMakeLists.txt:1: tessel_qt_link (Tessel/model) links Qt's Qt6::Widgets"}},
         {"a hook with two arguments",
          {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nvoid SetSink(ISink* sink, int level);\n"},
           {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\nvoid SetSink(ISink* sink, int) { g_sink = sink; }\n"}},
-         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+         {"src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide",
+          "src/Tessel/model/sink.h:3: hook SetSink", "src/Tessel/model/sink.cpp:1: mutable global"}},
         {"a hook that returns the one it replaces",
-         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nISink* SetSink(ISink* sink);\n"},
-          {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\n"
-                                        "ISink* SetSink(ISink* sink) {\n    ISink* old = g_sink;\n"
-                                        "    g_sink = sink;\n    return old;\n}\n"}},
-         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+         {{"src/Tessel/model/output.h", "#pragma once\nclass IOutput;\nIOutput* SetOutput(IOutput* output);\n"},
+          {"src/Tessel/model/output.cpp", "IOutput* g_output = nullptr;\n"
+                                          "IOutput* SetOutput(IOutput* output) {\n    IOutput* old = g_output;\n"
+                                          "    g_output = output;\n    return old;\n}\n"}},
+         {"src/Tessel/model/output.h:3: the hook SetOutput does not say why it is process-wide",
+          "src/Tessel/model/output.h:3: hook SetOutput", "src/Tessel/model/output.cpp:1: mutable global"}},
         {"a hook defined in its header",
-         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\ninline ISink* g_sink = nullptr;\n"
-                                      "inline void SetSink(ISink* sink) { g_sink = sink; }\n"}},
-         oneGlobal, "src/Tessel/model/sink.h:4: the hook SetSink does not say why it is process-wide"},
+         {{"src/Tessel/model/trace.h", "#pragma once\nclass ITrace;\ninline ITrace* g_trace = nullptr;\n"
+                                       "inline void SetTrace(ITrace* trace) { g_trace = trace; }\n"}},
+         {"src/Tessel/model/trace.h:4: the hook SetTrace does not say why it is process-wide",
+          "src/Tessel/model/trace.h:4: hook SetTrace", "src/Tessel/model/trace.h:3: mutable global"}},
         {"a hook declared over two lines",
-         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nvoid SetSink(\n    ISink* sink);\n"},
-          {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\nvoid SetSink(ISink* sink) { g_sink = sink; }\n"}},
-         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+         {{"src/Tessel/model/target.h", "#pragma once\nclass ITarget;\nvoid SetTarget(\n    ITarget* target);\n"},
+          {"src/Tessel/model/target.cpp",
+           "ITarget* g_target = nullptr;\nvoid SetTarget(ITarget* target) { g_target = target; }\n"}},
+         {"src/Tessel/model/target.h:3: the hook SetTarget does not say why it is process-wide",
+          "src/Tessel/model/target.h:3: hook SetTarget", "src/Tessel/model/target.cpp:1: mutable global"}},
         {"a hook taking a function pointer",
          {{"src/Tessel/model/maker.h", "#pragma once\nclass CElement;\nvoid SetMaker(CElement* (*maker)());\n"},
           {"src/Tessel/model/maker.cpp", "CElement* (*g_maker)() = nullptr;\n"
                                          "void SetMaker(CElement* (*maker)()) { g_maker = maker; }\n"}},
-         oneGlobal, "src/Tessel/model/maker.h:3: the hook SetMaker does not say why it is process-wide"},
+         {"src/Tessel/model/maker.h:3: the hook SetMaker does not say why it is process-wide",
+          "src/Tessel/model/maker.h:3: hook SetMaker", "src/Tessel/model/maker.cpp:1: mutable global"}},
         {"a hook taking a struct of callables",
          {{"src/Tessel/model/hooks.h", "#pragma once\nstruct CHooks {\n    void (*ensure)(int) = nullptr;\n};\n"
                                        "void SetHooks(const CHooks& hooks);\n"},
           {"src/Tessel/model/hooks.cpp", "CHooks g_hooks;\nvoid SetHooks(const CHooks& hooks) { g_hooks = hooks; }\n"}},
-         oneGlobal, "src/Tessel/model/hooks.h:5: the hook SetHooks does not say why it is process-wide"},
+         {"src/Tessel/model/hooks.h:5: the hook SetHooks does not say why it is process-wide",
+          "src/Tessel/model/hooks.h:5: hook SetHooks", "src/Tessel/model/hooks.cpp:1: mutable global"}},
         {"a class's static hook",
          {{"src/Tessel/model/lock.h", "#pragma once\nclass ILockHook;\nclass CLock {\npublic:\n"
                                       "    // Installs the hook.\n    static void SetHook(ILockHook* hook);\n};\n"},
           {"src/Tessel/model/lock.cpp", "ILockHook* g_hook = nullptr;\n"
                                         "void CLock::SetHook(ILockHook* hook) { g_hook = hook; }\n"}},
-         oneGlobal, oneHook},
+         {"src/Tessel/model/lock.h:6: the hook SetHook does not say why it is process-wide",
+          "src/Tessel/model/lock.h:6: hook SetHook", "src/Tessel/model/lock.cpp:1: mutable global"}},
         {"a hook storing a callable in a function's static",
          {{"src/Tessel/model/opener.h", "#pragma once\n#include <functional>\n"
                                         "using Opener = std::function<void()>;\n"
                                         "// Process-wide: the reason.\nvoid SetOpener(Opener opener);\n"},
-          {"src/Tessel/model/opener.cpp", "Opener& TheOpener() {\n    static Opener opener;\n    return opener;\n}\n"
+          {"src/Tessel/model/opener.cpp", "#include \"Tessel/model/opener.h\"\n"
+                                          "Opener& TheOpener() {\n    static Opener opener;\n    return opener;\n}\n"
                                           "void SetOpener(Opener opener) { TheOpener() = std::move(opener); }\n"}},
-         oneGlobal, oneHook},
+         {"src/Tessel/model/opener.h:5: hook SetOpener", "src/Tessel/model/opener.cpp:3: mutable global"}},
         {"a path that climbs inside",
-         {{"src/Tessel/model/document/climb.cpp", "#include \"Tessel/model/../ui/pages/page.h\"\n"}}, none,
-         "src/Tessel/model/document/climb.cpp:1: Tessel/model (floor 13) includes \"Tessel/model/../ui/pages/page.h\" "
-         "of Tessel/ui/pages (floor 29)"},
+         {{"src/Tessel/model/document/climb.cpp", "#include \"Tessel/model/../ui/pages/page.h\"\n"}},
+         {"src/Tessel/model/document/climb.cpp:1: Tessel/model (floor 13) includes "
+          "\"Tessel/model/../ui/pages/page.h\" of Tessel/ui/pages (floor 29)",
+          "src/Tessel/model/document/climb.cpp:1: includes \"Tessel/model/../ui/pages/page.h\", which brings Qt"}},
         {"a path that climbs inside, in angle brackets",
-         {{"src/Tessel/model/document/climb.cpp", "#include <Tessel/model/./../ui/timeline/timeline.h>\n"}}, none,
-         "src/Tessel/model/document/climb.cpp:1: Tessel/model (floor 13) includes "
-         "\"Tessel/model/./../ui/timeline/timeline.h\" of Tessel/ui/timeline (floor 32)"},
+         {{"src/Tessel/model/document/climb_angled.cpp", "#include <Tessel/model/./../ui/timeline/timeline.h>\n"}},
+         {"src/Tessel/model/document/climb_angled.cpp:1: Tessel/model (floor 13) includes "
+          "\"Tessel/model/./../ui/timeline/timeline.h\" of Tessel/ui/timeline (floor 32)",
+          "src/Tessel/model/document/climb_angled.cpp:1: includes \"Tessel/model/./../ui/timeline/timeline.h\", "
+          "which brings Qt"}},
         {"a header of a folder inside the file's own, named from there",
-         {{"src/Tessel/ui/gather.cpp", "#include \"timeline/timeline.h\"\n"}}, none,
-         "src/Tessel/ui/gather.cpp:1: Tessel/ui (floor 31) includes \"timeline/timeline.h\" of Tessel/ui/timeline "
-         "(floor 32)"},
+         {{"src/Tessel/ui/gather.cpp", "#include \"timeline/timeline.h\"\n"}},
+         {"src/Tessel/ui/gather.cpp:1: Tessel/ui (floor 31) includes \"timeline/timeline.h\" of Tessel/ui/timeline "
+          "(floor 32)"}},
         {"a link to a higher layer through a variable",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
-           "set(more_libs tessel_effect_files)\ntessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
-           "target_link_libraries(tessel_commands PRIVATE ${more_libs})\n"}},
-         none,
-         "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model, floor 13) links "
-         "tessel_effect_files of Tessel/effects (floor 17)"},
+         {{"src/Tessel/model/link_var/CMakeLists.txt",
+           "set(more_libs tessel_effect_files)\ntessel_add_library(tessel_link_var link_var\n  SOURCES link.cpp)\n"
+           "target_link_libraries(tessel_link_var PRIVATE ${more_libs})\n"},
+          {"src/Tessel/model/link_var/link.cpp", "\n"}},
+         {"src/Tessel/model/link_var/CMakeLists.txt:4: tessel_link_var (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17)"}},
         {"a link to a higher layer in a generator expression",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
-           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
-           "target_link_libraries(tessel_commands PRIVATE $<LINK_ONLY:tessel::effect_files>)\n"}},
-         none,
-         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model, floor 13) links "
-         "tessel_effect_files of Tessel/effects (floor 17)"},
+         {{"src/Tessel/model/link_genex/CMakeLists.txt",
+           "tessel_add_library(tessel_link_genex link_genex\n  SOURCES link.cpp)\n"
+           "target_link_libraries(tessel_link_genex PRIVATE $<LINK_ONLY:tessel::effect_files>)\n"},
+          {"src/Tessel/model/link_genex/link.cpp", "\n"}},
+         {"src/Tessel/model/link_genex/CMakeLists.txt:3: tessel_link_genex (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17)"}},
         {"a link of Qt through a variable",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
-           "list(APPEND window_libs Qt6::Widgets)\ntessel_add_library(tessel_commands commands\n"
-           "  SOURCES commands.cpp\n  PUBLIC_LIBS tessel::document ${window_libs})\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:2: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+         {{"src/Tessel/model/qt_var/CMakeLists.txt",
+           "list(APPEND window_libs Qt6::Widgets)\ntessel_add_library(tessel_qt_var qt_var\n"
+           "  SOURCES link.cpp\n  PUBLIC_LIBS tessel::document ${window_libs})\n"},
+          {"src/Tessel/model/qt_var/link.cpp", "\n"}},
+         {"src/Tessel/model/qt_var/CMakeLists.txt:2: tessel_qt_var (Tessel/model) links Qt's Qt6::Widgets"}},
         {"a link of Qt in a generator expression",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
-           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
-           "target_link_libraries(tessel_commands PUBLIC $<$<BOOL:${TESSEL_GUI}>:Qt::Widgets>)\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links Qt's Qt::Widgets"},
+         {{"src/Tessel/model/qt_genex/CMakeLists.txt",
+           "tessel_add_library(tessel_qt_genex qt_genex\n  SOURCES link.cpp)\n"
+           "target_link_libraries(tessel_qt_genex PUBLIC $<$<BOOL:${TESSEL_GUI}>:Qt::Widgets>)\n"},
+          {"src/Tessel/model/qt_genex/link.cpp", "\n"}},
+         {"src/Tessel/model/qt_genex/CMakeLists.txt:1: tessel_qt_genex (Tessel/model) links Qt's Qt::Widgets"}},
         {"a link of a library of the tree that links Qt",
          {{"src/QuorvelPages/CMakeLists.txt", "tessel_add_library(tessel_quorvel_pages quorvel_pages\n"
                                               "  SOURCES sheet.cpp)\n"
                                               "target_link_libraries(tessel_quorvel_pages PUBLIC Qt6::Widgets)\n"},
           {"src/Quorvel/CMakeLists.txt", "tessel_add_library(tessel_quorvel quorvel\n  SOURCES plugin.cpp\n"
                                          "  PUBLIC_LIBS tessel::quorvel_pages)\n"},
-          {"src/Tessel/model/commands/CMakeLists.txt",
-           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel::quorvel)\n"}},
-         none,
-         "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links tessel_quorvel, which "
-         "brings Qt through its links"},
+          {"src/Tessel/model/qt_tree/CMakeLists.txt",
+           "tessel_add_library(tessel_qt_tree qt_tree\n  SOURCES link.cpp\n  PRIVATE_LIBS tessel::quorvel)\n"},
+          {"src/Tessel/model/qt_tree/link.cpp", "\n"}},
+         {"src/Tessel/model/qt_tree/CMakeLists.txt:1: tessel_qt_tree (Tessel/model) links tessel_quorvel, which "
+          "brings Qt through its links",
+          // The interfaces' library that links the pages' base breaks the
+          // layers twice itself.
+          "src/Quorvel/CMakeLists.txt:1: tessel_quorvel (Quorvel) links tessel_quorvel_pages, which brings Qt through "
+          "its links",
+          "src/Quorvel/CMakeLists.txt:1: tessel_quorvel (Quorvel, floor 5) links tessel_quorvel_pages of QuorvelPages "
+          "(floor 6), a higher layer"}},
         {"a link of an outside library that brings Qt",
-         {{"src/Tessel/model/commands/CMakeLists.txt",
+         {{"src/Tessel/model/qt_outside/CMakeLists.txt",
            "find_library(EDITOR_LIBRARY NAMES qscintilla2_qt6 REQUIRED)\n"
-           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS ${EDITOR_LIBRARY})\n"}},
-         none,
-         "libqscintilla2_qt6.so, which brings Qt,"},
+           "tessel_add_library(tessel_qt_outside qt_outside\n  SOURCES link.cpp\n  PRIVATE_LIBS ${EDITOR_LIBRARY})\n"},
+          {"src/Tessel/model/qt_outside/link.cpp", "\n"}},
+         {"src/Tessel/model/qt_outside/CMakeLists.txt:2: tessel_qt_outside (Tessel/model) links *"
+          "/libqscintilla2_qt6.so, which brings Qt,"}},
         {"a class's static hook declared on one line with its class",
-         {{"src/Tessel/model/hook.h", "#pragma once\nstruct C { static void SetHook(void (*hook)()); };\n"}}, none,
-         "src/Tessel/model/hook.h:2: the hook SetHook does not say why it is process-wide"},
+         {{"src/Tessel/model/hook.h", "#pragma once\nstruct C { static void SetHook(void (*hook)()); };\n"}},
+         {"src/Tessel/model/hook.h:2: the hook SetHook does not say why it is process-wide",
+          "src/Tessel/model/hook.h:2: hook SetHook"}},
         {"a class's static hook after another member on its line",
-         {{"src/Tessel/model/hook.h", "#pragma once\nclass ISink;\nclass C {\npublic:\n"
-                                      "    C() = default; static void SetSink(ISink* sink);\n};\n"},
-          {"src/Tessel/model/hook.cpp", "#include \"Tessel/model/hook.h\"\nnamespace {\nISink* sink = nullptr;\n}\n"
-                                        "void C::SetSink(ISink* s) { sink = s; }\n"}},
-         oneGlobal, "src/Tessel/model/hook.h:5: the hook SetSink does not say why it is process-wide"},
+         {{"src/Tessel/model/member_hook.h", "#pragma once\nclass ISink;\nclass C {\npublic:\n"
+                                             "    C() = default; static void SetSink(ISink* sink);\n};\n"},
+          {"src/Tessel/model/member_hook.cpp",
+           "#include \"Tessel/model/member_hook.h\"\nnamespace {\nISink* sink = nullptr;\n}\n"
+           "void C::SetSink(ISink* s) { sink = s; }\n"}},
+         {"src/Tessel/model/member_hook.h:5: the hook SetSink does not say why it is process-wide",
+          "src/Tessel/model/member_hook.h:5: hook SetSink", "src/Tessel/model/member_hook.cpp:3: mutable global"}},
         {"mutable globals of plain names at namespace scope",
          {{"src/Tessel/model/registrations.cpp",
            "#include <mutex>\n#include <vector>\nnamespace tessel {\nnamespace {\nconst int kLimit = 3;\n"
            "std::mutex cookiesMutex;\nstd::vector<int> cookies;\nint registrations = 0;\nint Count();\n"
            "}  // namespace\nint Count() { return registrations; }\n}  // namespace tessel\n"}},
-         none, "src: 6 mutable globals, more than the 3 held"},
+         {"src/Tessel/model/registrations.cpp:6: mutable global", "src/Tessel/model/registrations.cpp:7: mutable global",
+          "src/Tessel/model/registrations.cpp:8: mutable global"}},
         {"a global of a plain name after a class and a function",
-         {{"src/Tessel/model/registrations.cpp",
+         {{"src/Tessel/model/entries.cpp",
            "struct CEntry {\n    int id;\n    void Touch() { ++id; }\n};\n"
            "static void Touch(CEntry& e) {\n    e.Touch();\n}\nCEntry* first{nullptr};\n"}},
-         none, moreGlobals},
+         {"src/Tessel/model/entries.cpp:8: mutable global"}},
         {"a class's static member of a plain name",
          {{"src/Tessel/model/document/slots.cpp", "#include \"Tessel/model/document/slot.h\"\n"
                                                   "IObject* CSlots::first = nullptr;\n"}},
-         none, moreGlobals},
+         {"src/Tessel/model/document/slots.cpp:2: mutable global"}},
         {"a static pointer inside an inline function of a header",
          {{"src/Tessel/model/current.h", "#pragma once\nclass IThing;\ninline IThing*& Current() {\n"
                                          "    static IThing* current = nullptr;\n    return current;\n}\n"}},
-         none, moreGlobals},
+         {"src/Tessel/model/current.h:4: mutable global"}},
         {"a static callable inside a member function defined in its class",
-         {{"src/Tessel/model/current.h", "#pragma once\n#include <functional>\nclass CThing {\npublic:\n"
-                                         "    static std::function<void()>& Opener() {\n"
-                                         "        static std::function<void()> opener;\n        return opener;\n"
-                                         "    }\n};\n"}},
-         none, moreGlobals},
+         {{"src/Tessel/model/thing.h", "#pragma once\n#include <functional>\nclass CThing {\npublic:\n"
+                                       "    static std::function<void()>& Opener() {\n"
+                                       "        static std::function<void()> opener;\n        return opener;\n"
+                                       "    }\n};\n"}},
+         {"src/Tessel/model/thing.h:6: mutable global"}},
         {"a global pointer named s_",
-         {{"src/Tessel/model/current.cpp", "class IThing;\nstatic IThing* s_current = nullptr;\n"}}, none, moreGlobals},
+         {{"src/Tessel/model/current.cpp", "class IThing;\nstatic IThing* s_current = nullptr;\n"}},
+         {"src/Tessel/model/current.cpp:2: mutable global"}},
         {"a class's static pointer",
-         {{"src/Tessel/model/current.cpp", "class IThing;\nstruct CHolder {\n    static IThing* s_current;\n};\n"
-                                           "IThing* CHolder::s_current = nullptr;\n"}},
-         none,
-         moreGlobals},
+         {{"src/Tessel/model/holder.cpp", "class IThing;\nstruct CHolder {\n    static IThing* s_current;\n};\n"
+                                          "IThing* CHolder::s_current = nullptr;\n"}},
+         {"src/Tessel/model/holder.cpp:5: mutable global"}},
         {"a function's static pointer",
-         {{"src/Tessel/model/current.cpp", "class IThing;\nIThing*& Current() {\n"
-                                           "    static IThing* current = nullptr;\n    return current;\n}\n"}},
-         none, moreGlobals},
+         {{"src/Tessel/model/current_thing.cpp", "class IThing;\nIThing*& Current() {\n"
+                                                 "    static IThing* current = nullptr;\n    return current;\n}\n"}},
+         {"src/Tessel/model/current_thing.cpp:3: mutable global"}},
     };
-    // Each case configures a tree of its own: a few at once.
-    std::vector<std::future<CommandResult>> results;
-    for (const Case& c : cases) {
-        if (results.size() >= 4) results[results.size() - 4].wait();
-        results.push_back(std::async(std::launch::async, [&c] {
-            TempFolder tree("tessel-layers");
-            WriteFiles(tree, kCleanTree);
-            WriteFiles(tree, c.planted);
-            return CheckLayers(tree.Path().string(), c.figures + " -j 1");
-        }));
-    }
-    for (size_t i = 0; i < results.size(); ++i) {
-        const Case& c = cases[i];
-        const CommandResult result = results[i].get();
-        EXPECT_EQ(result.status, 1) << c.what << "\n" << result.output;
-        EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.what << "\n" << result.output;
-    }
+    ExpectEachPlantedCaseNamed(cases);
 }
 
 // Breaks that only the build's facts show: includes as the compiler resolves
@@ -567,14 +658,12 @@ TEST(LayerCheck, SeesTheBreaksThatOnlyTheBuildShows) {
     }
 }
 
-TEST(LayerCheck, RaisesNoAlarmForWhatTheCompilerNeverReadsOrWhatHoldsNoPointer) {
-    TempFolder tree("tessel-layers");
-    WriteFiles(tree, kCleanTree);
-    WriteFiles(tree, kFalseAlarms);
-    // The string the setter copies is one more mutable global, no hook.
-    const CommandResult result = CheckLayers(tree.Path().string(), "--hooks 0 --globals 4");
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(ProblemPlaces(result.output).empty()) << result.output;
+// The clean tree passes, and so does what the check once took for breaks,
+// planted in it: the string the setter copies is one more mutable global, no
+// hook.
+TEST(LayerCheck, TheCleanTreeOfThePlantedCasesPassesWithWhatOnceRaisedFalseAlarms) {
+    ExpectEachPlantedCaseNamed({{"what the check once took for breaks", kFalseAlarms,
+                                 {"src/Tessel/model/document/name.cpp:6: mutable global"}}});
 }
 
 TEST(LayerCheck, SaysSoWhenThereIsNoSourceTree) {
