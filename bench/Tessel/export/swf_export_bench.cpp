@@ -204,10 +204,10 @@ void BM_ExportInstances(benchmark::State& state) {
     }
     bench_support::CheckGrowthExponent(state, "heap_exponent",
                                        "the export's peak heap, growth exponent over 160 to 5,000 instances",
-                                       bench_support::KeptGrowth("the heap"), 1.2);
+                                       bench_support::KeptGrowth("the heap"), 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "file_exponent",
                                        "the compressed file's bytes, growth exponent over 160 to 5,000 instances",
-                                       bench_support::KeptGrowth("the file"), 1.2);
+                                       bench_support::KeptGrowth("the file"), 1.2, 1.1);
 }
 
 BENCHMARK(BM_ExportInstances)->Arg(160)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -137,11 +137,11 @@ void BM_CurvesGrowth(benchmark::State& state) {
         }
     }
     bench_support::CheckGrowthExponent(state, "flatten_exponent",
-                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2);
+                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "fit_exponent", "fitting cubics' growth exponent over 300 to 10,000 points",
-                                       fit, 1.2);
+                                       fit, 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "freehand_exponent",
-                                       "freehand fitting's growth exponent over 300 to 10,000 points", freehand, 1.2);
+                                       "freehand fitting's growth exponent over 300 to 10,000 points", freehand, 1.2, 1.1);
 }
 BENCHMARK(BM_CurvesGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
 

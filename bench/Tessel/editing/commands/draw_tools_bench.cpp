@@ -94,7 +94,7 @@ void BM_PencilStrokeScaling(benchmark::State& state) {
             for (bench_support::SizeTimes& size : strokes) size.seconds.push_back(PencilStroke(int(size.size)));
     }
     bench_support::CheckGrowthExponent(state, "exponent", "a pencil stroke's growth exponent over 300 to 10,000 points",
-                                       strokes, 1.2);
+                                       strokes, 1.2, 1.1);
 }
 BENCHMARK(BM_PencilStrokeScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -195,10 +195,10 @@ void BM_EditGrowth(benchmark::State& state) {
     bench_support::KeepGrowth("the edits", n, edits);
     if (n < 4000) return;
     bench_support::CheckGrowthExponent(state, "paste_exponent", "a paste's growth exponent over 125 to 4,000 instances",
-                                       bench_support::KeptGrowth("the paste"), 1.2);
+                                       bench_support::KeptGrowth("the paste"), 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "edits_exponent",
                                        "paste, delete, undo and redo: growth exponent over 125 to 4,000 instances",
-                                       bench_support::KeptGrowth("the edits"), 1.2);
+                                       bench_support::KeptGrowth("the edits"), 1.2, 1.1);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ void BM_WholeShapeEdit(benchmark::State& state) {
     bench_support::CheckGrowthExponent(state, which == 0 ? "bend_exponent" : "fill_exponent",
                                        which == 0 ? "bending an edge of the whole shape in view, growth exponent over 1,000 to 100,000 edges"
                                                   : "filling the whole shape in view, growth exponent over 1,000 to 100,000 edges",
-                                       bench_support::KeptGrowth(key), 1.2);
+                                       bench_support::KeptGrowth(key), 1.2, 1.1);
 }
 
 }  // namespace

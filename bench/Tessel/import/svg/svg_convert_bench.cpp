@@ -264,7 +264,7 @@ void BM_LargePathGrowth(benchmark::State& state)
         state.counters["rsvg_" + std::to_string(sizes.back()) + "_s"] = bench_support::Fastest(rsvg.back());
         bench_support::CheckGrowthExponent(state, "growth",
                                            "the exponent of converting the walk over its segments (fastest iterations)",
-                                           growth, 1.2);
+                                           growth, 1.2, 1.1);
         // The fastest iterations of both, timed in turn: rsvg-convert runs as
         // a process of its own, whose time the machine's load decides as much.
         bench_support::CheckWithin(state, "ours_per_rsvg",

@@ -140,10 +140,10 @@ void BM_HistoryGrowth(benchmark::State& state)
     benchmark::DoNotOptimize(value);
     bench_support::CheckGrowthExponent(state, "steps_exponent",
                                        "executing, undoing and redoing: growth exponent over 1,000 to 100,000 commands",
-                                       steps, 1.2);
+                                       steps, 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "multi_step_exponent",
                                        "multi-step undo and redo: growth exponent over histories of 100 to 32,767",
-                                       multiSteps, 1.2);
+                                       multiSteps, 1.2, 1.1);
 }
 BENCHMARK(BM_HistoryGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 

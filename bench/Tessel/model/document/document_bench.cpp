@@ -280,7 +280,7 @@ void BM_SaveGrowth(benchmark::State& state) {
     state.counters["save_60k_ms"] = fastest[kSizes - 2] * 1e3;
     state.counters["growth_120k_per_60k"] = fastest[kSizes - 1] / fastest[kSizes - 2];
     bench_support::CheckGrowthExponent(state, "exponent", "the save's growth exponent over 3,000 to 120,000 elements",
-                                       sizes, 1.15);
+                                       sizes, 1.15, 1.1);
     state.counters["save_120k_ms"] = fastest.back() * 1e3;
     state.counters["save_120k_ms_median"] = median.back() * 1e3;
     state.counters["plain_write_ms"] = bench_support::Fastest(plainWrites) * 1e3;

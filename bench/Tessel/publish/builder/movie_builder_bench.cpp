@@ -157,7 +157,7 @@ void BM_BuildGrowth(benchmark::State& state) {
     state.counters["compressed_exponent_median"] = compressed.median;
     bench_support::CheckGrowthExponent(state, "exponent",
                                        "the uncompressed build's growth exponent over 1,000 to 32,000 placements",
-                                       plain, 1.2);
+                                       plain, 1.2, 1.1);
 }
 BENCHMARK(BM_BuildGrowth)->Iterations(10)->Unit(benchmark::kMillisecond);
 

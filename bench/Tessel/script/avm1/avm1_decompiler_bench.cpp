@@ -113,7 +113,7 @@ void BM_DecompileChecks(benchmark::State& state) {
         state.counters[name + "_median"] = over.median;
     }
     bench_support::CheckGrowthExponent(state, "exponent", "the decompile's growth exponent over 1,600 to 50,000 lines",
-                                       decompile, 1.2);
+                                       decompile, 1.2, 1.1);
 }
 BENCHMARK(BM_DecompileChecks)->Iterations(5)->Unit(benchmark::kMillisecond);
 
