@@ -309,9 +309,14 @@ inline Figure TopExponentOf(const std::vector<SizeTimes>& sizes, double* from = 
 // span under thirty times, or a size without a positive time fails the
 // check. The top exponent (TopExponentOf) is held to `topLimit` under
 // "<name>_top" (its limit "<name>_top_limit"); four sizes spanning thirty
-// times always hold a size at most half the largest.
+// times always hold a size at most half the largest. Where a shared
+// machine spreads the top exponent over more than such a part adds, it is
+// shown beside its goal instead (TopExponent::kShownWithGoal: the goal as
+// "<name>_top_goal"), not held.
+enum class TopExponent { kHeld, kShownWithGoal };
 inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name, const std::string& what,
-                                const std::vector<SizeTimes>& sizes, double limit, double topLimit) {
+                                const std::vector<SizeTimes>& sizes, double limit, double topLimit,
+                                TopExponent top = TopExponent::kHeld) {
     double smallest = 0, largest = 0;
     for (const SizeTimes& size : sizes) {
         if (smallest == 0 || size.size < smallest) smallest = size.size;
@@ -319,7 +324,7 @@ inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name
     }
     if (sizes.size() < kGrowthSizes || !(smallest > 0) || largest / smallest < kGrowthSpan) {
         ShowFigure(state, name, {kNoFigure, kNoFigure}, "_limit", limit);
-        ShowFigure(state, name + "_top", {kNoFigure, kNoFigure}, "_limit", topLimit);
+        ShowFigure(state, name + "_top", {kNoFigure, kNoFigure}, top == TopExponent::kHeld ? "_limit" : "_goal", topLimit);
         char text[300];
         std::snprintf(text, sizeof text,
                       "%s is measured at %zu sizes spanning %.3g times; an exponent wants %zu sizes spanning %.3g",
@@ -336,10 +341,14 @@ inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name
     const bool whole =
         CheckWithin(state, name, what + " (fastest seconds per item by size, " + perItem + ")", GrowthExponentOf(sizes), limit);
     double from = 0, to = 0;
-    const Figure top = TopExponentOf(sizes, &from, &to);
+    const Figure topFigure = TopExponentOf(sizes, &from, &to);
+    if (top == TopExponent::kShownWithGoal) {
+        ShowFigure(state, name + "_top", topFigure, "_goal", topLimit);
+        return whole;
+    }
     char step[120];
     std::snprintf(step, sizeof step, " at the top, from %.6g to %.6g", from, to);
-    const bool topWithin = CheckWithin(state, name + "_top", what + step + " (" + perItem + ")", top, topLimit);
+    const bool topWithin = CheckWithin(state, name + "_top", what + step + " (" + perItem + ")", topFigure, topLimit);
     return whole && topWithin;
 }
 

@@ -10,6 +10,7 @@
 //                      with the square of the size, or have a quadratic part
 //                      adding a fifth at the largest size, or are measured at
 //                      three sizes, or at four spanning ten times
+//   TOP=shown          BM_Growth's top exponent is shown with its goal, not held
 // BM_Estimated lets Google Benchmark choose its iterations, and BM_Kept
 // shows a counter, so that every figure of a failed program can be looked for.
 
@@ -95,7 +96,10 @@ void BM_Growth(benchmark::State& state) {
             if (kind == "planted") perItem *= 1 + 0.2 * size.size / 40000;
             size.seconds.push_back(size.size * perItem * (size.seconds.size() == 1 ? 3 : 1));
         }
-    bench_support::CheckGrowthExponent(state, "exponent", "the time's growth", measured, 1.2, 1.1);
+    const char* top = std::getenv("TOP");
+    bench_support::CheckGrowthExponent(state, "exponent", "the time's growth", measured, 1.2, 1.1,
+                                       top && std::string(top) == "shown" ? bench_support::TopExponent::kShownWithGoal
+                                                                          : bench_support::TopExponent::kHeld);
 }
 BENCHMARK(BM_Growth)->Iterations(3);
 

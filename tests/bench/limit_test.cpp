@@ -104,7 +104,8 @@ TEST(BenchmarkMainTest, YardstickWithoutWorkFailsTheRatioAndTheSpeedUp) {
 // A step between two sizes and a slow run at each size pass a
 // linear limit; quadratic times, or too few sizes, fail. A quadratic part
 // adding a fifth at the largest size passes the exponent over all sizes
-// (with the step, 1.19) and fails the top exponent.
+// (with the step, 1.19) and fails the top exponent, unless the top
+// exponent is only shown.
 TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
     const CommandResult linear = RunProgram("FAIL_NOTHING=1", "--benchmark_filter=BM_Growth");
     EXPECT_EQ(linear.status, 0) << linear.output;
@@ -123,6 +124,9 @@ TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
               3)
         << planted.output;
     EXPECT_EQ(LinesStarting(planted.output, "FAILED check: "), 3) << "only the top exponent fails\n" << planted.output;
+    const CommandResult shown = RunProgram("GROWTH=planted TOP=shown", "--benchmark_filter=BM_Growth");
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("exponent_top_goal=1.1"), std::string::npos) << shown.output;
     for (const std::string kind : {"three-sizes", "narrow"}) {
         SCOPED_TRACE(kind);
         const CommandResult result = RunProgram("GROWTH=" + kind, "--benchmark_filter=BM_Growth");
