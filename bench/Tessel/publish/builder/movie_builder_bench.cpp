@@ -159,7 +159,7 @@ void BM_BuildGrowth(benchmark::State& state) {
                                        "the uncompressed build's growth exponent over 1,000 to 32,000 placements",
                                        plain, 1.2, 1.1);
 }
-BENCHMARK(BM_BuildGrowth)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

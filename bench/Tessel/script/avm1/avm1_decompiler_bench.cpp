@@ -115,7 +115,7 @@ void BM_DecompileChecks(benchmark::State& state) {
     bench_support::CheckGrowthExponent(state, "exponent", "the decompile's growth exponent over 1,600 to 50,000 lines",
                                        decompile, 1.2, 1.1);
 }
-BENCHMARK(BM_DecompileChecks)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompileChecks)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
