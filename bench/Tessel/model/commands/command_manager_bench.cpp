@@ -107,7 +107,13 @@ long ExecuteUndoRedoClear(long n, long& value) {
 // size, fitted to the fastest run of each size, is at most 1.2 (the cost
 // per step does not grow with the history). A small history's multi-step
 // pass is repeated to take as long as the largest one's, and its time is
-// that of one pass.
+// that of one pass. The top exponents (30,000 to 100,000 commands, and
+// histories of 3,000 to 32,767) are held below what a quadratic part adding
+// a fifth at the largest size makes of them, their goal 1.1 (linear): ten
+// runs on two pinned cores of a busy machine read 0.49 to 0.54 for the
+// steps (the plant adds 0.12) and 0.78 to 0.84 for the multi-step passes
+// (the plant adds 0.07), both below linear as a fixed cost per pass weighs
+// less at the top.
 void BM_HistoryGrowth(benchmark::State& state)
 {
     long value = 0;
@@ -140,10 +146,10 @@ void BM_HistoryGrowth(benchmark::State& state)
     benchmark::DoNotOptimize(value);
     bench_support::CheckGrowthExponent(state, "steps_exponent",
                                        "executing, undoing and redoing: growth exponent over 1,000 to 100,000 commands",
-                                       steps, 1.2, 1.1);
+                                       steps, 1.2, 0.575);
     bench_support::CheckGrowthExponent(state, "multi_step_exponent",
                                        "multi-step undo and redo: growth exponent over histories of 100 to 32,767",
-                                       multiSteps, 1.2, 1.1);
+                                       multiSteps, 1.2, 0.85);
 }
 BENCHMARK(BM_HistoryGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 
