@@ -149,7 +149,7 @@ void BM_HistoryGrowth(benchmark::State& state)
                                        steps, 1.2, 0.575);
     bench_support::CheckGrowthExponent(state, "multi_step_exponent",
                                        "multi-step undo and redo: growth exponent over histories of 100 to 32,767",
-                                       multiSteps, 1.2, 0.85);
+                                       multiSteps, 1.2, 0.86);
 }
 BENCHMARK(BM_HistoryGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 
