@@ -20,7 +20,11 @@
 // fastest run at each of four or more sizes spanning at least thirty times
 // (CheckGrowthExponent). One step between two sizes (a working set that
 // leaves a cache) moves it little; a part that grows with the square of the
-// size moves it towards 2.
+// size moves it towards 2. A quadratic part that adds only a fifth at the
+// largest size moves that exponent by about 0.05, less than a shared
+// machine does, so the same check holds a second figure: the top exponent,
+// from the largest size to the largest at most half of it (two sizes past
+// the cache steps), where such a part adds 0.1 or more.
 //
 // A check that fails does not mark the run as failed in Google Benchmark
 // (State::SkipWithError): the run keeps its counters and says what failed
@@ -273,13 +277,46 @@ inline Figure GrowthExponentOf(const std::vector<SizeTimes>& sizes) {
     return {FittedExponent(x, fastest), FittedExponent(x, median)};
 }
 
+// The largest size over the largest other size at most this much smaller:
+// the step the top exponent is taken over.
+inline constexpr double kTopStep = 2;
+
+// The top exponent: the slope of log time over log size from the largest
+// size down to the largest size at most half of it, fastest run over
+// fastest run and median over median; kNoFigure where no size is that far
+// below the largest or a time is not above zero. A quadratic part adding a
+// fifth at the largest size adds log(1.2 / 1.1) / log 2 = 0.126 to it over
+// a step of two, 0.10 over three. `from` and `to` are set to the two sizes.
+inline Figure TopExponentOf(const std::vector<SizeTimes>& sizes, double* from = nullptr, double* to = nullptr) {
+    const SizeTimes* largest = nullptr;
+    for (const SizeTimes& size : sizes)
+        if (!largest || size.size > largest->size) largest = &size;
+    const SizeTimes* below = nullptr;
+    if (largest)
+        for (const SizeTimes& size : sizes)
+            if (size.size > 0 && size.size * kTopStep <= largest->size && (!below || size.size > below->size)) below = &size;
+    if (from) *from = below ? below->size : 0;
+    if (to) *to = largest ? largest->size : 0;
+    if (!below || below->seconds.empty() || largest->seconds.empty()) return {kNoFigure, kNoFigure};
+    const std::vector<double> x = {below->size, largest->size};
+    return {FittedExponent(x, {Fastest(below->seconds), Fastest(largest->seconds)}),
+            FittedExponent(x, {Median(below->seconds), Median(largest->seconds)})};
+}
+
 // The growth of the time per run with the size held to `limit` (1 for
 // linear work, whose limit is 1.2): the exponent fitted to the fastest runs
 // is checked, the median runs' shown beside it. Fewer than four sizes, a
 // span under thirty times, or a size without a positive time fails the
-// check.
+// check. The top exponent (TopExponentOf) is held to `topLimit` under
+// "<name>_top" (its limit "<name>_top_limit"); four sizes spanning thirty
+// times always hold a size at most half the largest. Where a shared
+// machine spreads the top exponent over more than such a part adds, it is
+// shown beside its goal instead (TopExponent::kShownWithGoal: the goal as
+// "<name>_top_goal"), not held.
+enum class TopExponent { kHeld, kShownWithGoal };
 inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name, const std::string& what,
-                                const std::vector<SizeTimes>& sizes, double limit) {
+                                const std::vector<SizeTimes>& sizes, double limit, double topLimit,
+                                TopExponent top = TopExponent::kHeld) {
     double smallest = 0, largest = 0;
     for (const SizeTimes& size : sizes) {
         if (smallest == 0 || size.size < smallest) smallest = size.size;
@@ -287,6 +324,7 @@ inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name
     }
     if (sizes.size() < kGrowthSizes || !(smallest > 0) || largest / smallest < kGrowthSpan) {
         ShowFigure(state, name, {kNoFigure, kNoFigure}, "_limit", limit);
+        ShowFigure(state, name + "_top", {kNoFigure, kNoFigure}, top == TopExponent::kHeld ? "_limit" : "_goal", topLimit);
         char text[300];
         std::snprintf(text, sizeof text,
                       "%s is measured at %zu sizes spanning %.3g times; an exponent wants %zu sizes spanning %.3g",
@@ -300,8 +338,18 @@ inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name
                       size.seconds.empty() ? 0.0 : Fastest(size.seconds) / size.size);
         perItem += text;
     }
-    return CheckWithin(state, name, what + " (fastest seconds per item by size, " + perItem + ")", GrowthExponentOf(sizes),
-                       limit);
+    const bool whole =
+        CheckWithin(state, name, what + " (fastest seconds per item by size, " + perItem + ")", GrowthExponentOf(sizes), limit);
+    double from = 0, to = 0;
+    const Figure topFigure = TopExponentOf(sizes, &from, &to);
+    if (top == TopExponent::kShownWithGoal) {
+        ShowFigure(state, name + "_top", topFigure, "_goal", topLimit);
+        return whole;
+    }
+    char step[120];
+    std::snprintf(step, sizeof step, " at the top, from %.6g to %.6g", from, to);
+    const bool topWithin = CheckWithin(state, name + "_top", what + step + " (" + perItem + ")", topFigure, topLimit);
+    return whole && topWithin;
 }
 
 // The sizes that the runs of one growth check keep, by key, for the run

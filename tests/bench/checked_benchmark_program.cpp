@@ -6,9 +6,11 @@
 //   FAIL_MEDIAN_IN=n   BM_Checked's median alone goes over its limit
 //   YARDSTICK=none|zero|negative  BM_Ratio's yardstick has no samples, or
 //                      times of zero or below (a tool that did nothing)
-//   GROWTH=quadratic|three-sizes|narrow  BM_Growth's times grow with the
-//                      square of the size, or are measured at three sizes,
-//                      or at four spanning ten times
+//   GROWTH=quadratic|planted|three-sizes|narrow  BM_Growth's times grow
+//                      with the square of the size, or have a quadratic part
+//                      adding a fifth at the largest size, or are measured at
+//                      three sizes, or at four spanning ten times
+//   TOP=shown          BM_Growth's top exponent is shown with its goal, not held
 // BM_Estimated lets Google Benchmark choose its iterations, and BM_Kept
 // shows a counter, so that every figure of a failed program can be looked for.
 
@@ -76,8 +78,10 @@ BENCHMARK(BM_Ratio)->Iterations(3);
 
 // Linear times at 1,000 to 40,000 items with a step of 1.6 times between
 // 2,500 and 5,000 (a working set that leaves a cache) and one slow run per
-// size (the machine taken away): an exponent of 1.15, within 1.2; GROWTH makes
-// them quadratic or measures too few sizes.
+// size (the machine taken away): an exponent of 1.15, within 1.2, and a top
+// exponent (20,000 to 40,000) of 1, within 1.1; GROWTH makes them quadratic,
+// adds a quadratic part (the exponent 1.19 and the top 1.13), or measures
+// too few sizes.
 void BM_Growth(benchmark::State& state) {
     const char* growth = std::getenv("GROWTH");
     const std::string kind = growth ? growth : "";
@@ -88,10 +92,14 @@ void BM_Growth(benchmark::State& state) {
     for (const double size : sizes) measured.push_back({size, {}});
     for (auto _ : state)
         for (bench_support::SizeTimes& size : measured) {
-            const double perItem = (size.size >= 5000 ? 1.6e-6 : 1e-6) * (kind == "quadratic" ? size.size / 1000 : 1);
+            double perItem = (size.size >= 5000 ? 1.6e-6 : 1e-6) * (kind == "quadratic" ? size.size / 1000 : 1);
+            if (kind == "planted") perItem *= 1 + 0.2 * size.size / 40000;
             size.seconds.push_back(size.size * perItem * (size.seconds.size() == 1 ? 3 : 1));
         }
-    bench_support::CheckGrowthExponent(state, "exponent", "the time's growth", measured, 1.2);
+    const char* top = std::getenv("TOP");
+    bench_support::CheckGrowthExponent(state, "exponent", "the time's growth", measured, 1.2, 1.1,
+                                       top && std::string(top) == "shown" ? bench_support::TopExponent::kShownWithGoal
+                                                                          : bench_support::TopExponent::kHeld);
 }
 BENCHMARK(BM_Growth)->Iterations(3);
 

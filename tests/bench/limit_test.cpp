@@ -102,7 +102,10 @@ TEST(BenchmarkMainTest, YardstickWithoutWorkFailsTheRatioAndTheSpeedUp) {
 }
 
 // A step between two sizes and a slow run at each size pass a
-// linear limit; quadratic times, or too few sizes, fail.
+// linear limit; quadratic times, or too few sizes, fail. A quadratic part
+// adding a fifth at the largest size passes the exponent over all sizes
+// (with the step, 1.19) and fails the top exponent, unless the top
+// exponent is only shown.
 TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
     const CommandResult linear = RunProgram("FAIL_NOTHING=1", "--benchmark_filter=BM_Growth");
     EXPECT_EQ(linear.status, 0) << linear.output;
@@ -114,6 +117,16 @@ TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
                             ") is 2.15 (median "),
               3)
         << quadratic.output;
+    const CommandResult planted = RunProgram("GROWTH=planted", "--benchmark_filter=BM_Growth");
+    EXPECT_EQ(planted.status, 1) << planted.output;
+    EXPECT_EQ(LinesStarting(planted.output, "FAILED check: the time's growth at the top, from 20000 to 40000 (1000: ",
+                            ") is 1.13 (median 1.13), over its limit of 1.1"),
+              3)
+        << planted.output;
+    EXPECT_EQ(LinesStarting(planted.output, "FAILED check: "), 3) << "only the top exponent fails\n" << planted.output;
+    const CommandResult shown = RunProgram("GROWTH=planted TOP=shown", "--benchmark_filter=BM_Growth");
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("exponent_top_goal=1.1"), std::string::npos) << shown.output;
     for (const std::string kind : {"three-sizes", "narrow"}) {
         SCOPED_TRACE(kind);
         const CommandResult result = RunProgram("GROWTH=" + kind, "--benchmark_filter=BM_Growth");
@@ -137,6 +150,26 @@ TEST(FittedExponentTest, IsTheSlopeOfLogTimeOverLogSize) {
     EXPECT_TRUE(std::isnan(FittedExponent({1, 10}, {1, 0})));
     EXPECT_TRUE(std::isnan(FittedExponent({5, 5, 5}, {1, 2, 3})));
     EXPECT_TRUE(std::isnan(FittedExponent({5}, {1})));
+}
+
+// The top exponent is taken from the largest size to the largest at most
+// half of it, where the quadratic part above adds 0.126 over a step of two
+// and a step in the time per item further down adds nothing.
+TEST(TopExponentTest, IsTheSlopeFromTheLargestSizeToHalfOfIt) {
+    using bench_support::SizeTimes;
+    using bench_support::TopExponentOf;
+    double from = 0, to = 0;
+    const std::vector<SizeTimes> linearWithStep = {
+        {1000, {1e-3, 5e-3}}, {3000, {3e-3}}, {8000, {8e-3 * 1.6}}, {16000, {16e-3 * 1.6}}, {20000, {20e-3 * 1.6, 0.1}}};
+    const bench_support::Figure linear = TopExponentOf(linearWithStep, &from, &to);
+    EXPECT_EQ(from, 8000);
+    EXPECT_EQ(to, 20000);
+    EXPECT_NEAR(linear.fastest, 1.0, 1e-12);
+    std::vector<SizeTimes> planted;
+    for (double size = 1000; size <= 32000; size *= 2) planted.push_back({size, {size * (1 + 0.2 * size / 32000)}});
+    EXPECT_NEAR(TopExponentOf(planted).fastest, 1 + std::log(1.2 / 1.1) / std::log(2.0), 1e-12);
+    EXPECT_TRUE(std::isnan(TopExponentOf({{1000, {1e-3}}, {1500, {2e-3}}}).fastest));
+    EXPECT_TRUE(std::isnan(TopExponentOf({{1000, {}}, {2000, {2e-3}}}).fastest));
 }
 
 TEST(BenchmarkMainTest, OutputFileHoldsEveryRepetitionAndTheStatistics) {

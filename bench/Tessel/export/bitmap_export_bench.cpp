@@ -4,7 +4,7 @@
 // the same raw frames in the same run (one process, the time it takes in
 // all). Checked: encoding takes no longer than ffmpeg (encode_over_ffmpeg,
 // the iterations' fastest and median, at most 1), and the heap does not grow
-// with the frame count: the heap's growth over 300 frames is at most 1.3
+// with the frame count: the heap's growth over 300 frames is at most 1.1
 // times that over 100 (over 64 KiB where that is less, so that a heap that
 // hardly grows is not held to a few bytes).
 #include <benchmark/benchmark.h>
@@ -200,9 +200,12 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
     if (frames == 100) {
         bench_support::KeptSamples(key) = {std::max(static_cast<double>(heapGrowth), 64.0 * 1024)};
     } else {
+        // Bytes, the same in every run (1.0): a part of the heap growing with
+        // the square of the frames that adds a fifth at 300 frames makes it
+        // 1.17.
         bench_support::CheckWithin(state, "heap_300_per_100", "the heap's growth over 300 frames over 100",
                                    bench_support::RatioOf({static_cast<double>(heapGrowth)}, bench_support::KeptSamples(key)),
-                                   1.3);
+                                   1.1);
     }
 }
 

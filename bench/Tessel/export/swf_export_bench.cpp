@@ -189,7 +189,11 @@ void BM_ExportInstances(benchmark::State& state) {
     // time per instance at 5,000 reads 0.7 to 1.4 times that at 1,000 (the
     // higher on a quiet machine, where the smaller document's work stays in
     // the caches), and the compressed one's grows with zlib's share (0.4 at
-    // 1,000 instances, 0.7 at 5,000), so no limit is held to them.
+    // 1,000 instances, 0.7 at 5,000), so no limit is held to them. The top
+    // exponents, from 2,000 to 5,000 instances, are bytes and the same in
+    // every run (the heap's 0.34, the file's 0.98): each is held a little
+    // above, under what a quadratic part adding a fifth at 5,000 instances
+    // makes of it (0.49 and 1.10); their goal is 1.1 (linear).
     bench_support::KeepGrowth("the export", instances, bench_support::Scaled(fwsPerInstance, instances));
     bench_support::KeepGrowth("the compressed export", instances, bench_support::Scaled(cwsPerInstance, instances));
     bench_support::KeepGrowth("the heap", instances, {heapPerInstance * instances});
@@ -204,10 +208,10 @@ void BM_ExportInstances(benchmark::State& state) {
     }
     bench_support::CheckGrowthExponent(state, "heap_exponent",
                                        "the export's peak heap, growth exponent over 160 to 5,000 instances",
-                                       bench_support::KeptGrowth("the heap"), 1.2);
+                                       bench_support::KeptGrowth("the heap"), 1.2, 0.42);
     bench_support::CheckGrowthExponent(state, "file_exponent",
                                        "the compressed file's bytes, growth exponent over 160 to 5,000 instances",
-                                       bench_support::KeptGrowth("the file"), 1.2);
+                                       bench_support::KeptGrowth("the file"), 1.2, 1.05);
 }
 
 BENCHMARK(BM_ExportInstances)->Arg(160)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,7 +2,15 @@
 // with the number of points. BM_CurvesGrowth checks it: each of the three
 // at 300, 1,000, 3,000 and 10,000 points in turn in every iteration, the
 // exponent of the time over the points, fitted to the fastest run of each
-// size, at most 1.2 (no growth beyond linear).
+// size, at most 1.2 (no growth beyond linear). The top exponents, from
+// 3,000 to 10,000 points, have the goal 1.1: flattening's is held to it
+// (ten runs on two pinned cores of a busy machine read 0.98 to 1.07; a
+// quadratic part adding a fifth at 10,000 points adds 0.10, so that it
+// fails from the runs that read above 1.0). Fitting's and
+// freehand fitting's are shown beside it, not held: their time per point
+// rises from 3,000 to 10,000 points in every run (fitting's top exponent
+// reads 1.06 to 1.17, freehand's 1.33 to 1.45 with the rounded samples), a
+// spread as wide as what such a part adds, and over the goal.
 
 #include <cmath>
 #include <cstdint>
@@ -137,11 +145,12 @@ void BM_CurvesGrowth(benchmark::State& state) {
         }
     }
     bench_support::CheckGrowthExponent(state, "flatten_exponent",
-                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2);
+                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2, 1.1);
     bench_support::CheckGrowthExponent(state, "fit_exponent", "fitting cubics' growth exponent over 300 to 10,000 points",
-                                       fit, 1.2);
+                                       fit, 1.2, 1.1, bench_support::TopExponent::kShownWithGoal);
     bench_support::CheckGrowthExponent(state, "freehand_exponent",
-                                       "freehand fitting's growth exponent over 300 to 10,000 points", freehand, 1.2);
+                                       "freehand fitting's growth exponent over 300 to 10,000 points", freehand, 1.2, 1.1,
+                                       bench_support::TopExponent::kShownWithGoal);
 }
 BENCHMARK(BM_CurvesGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -194,11 +194,17 @@ void BM_EditGrowth(benchmark::State& state) {
     bench_support::KeepGrowth("the paste", n, pastes);
     bench_support::KeepGrowth("the edits", n, edits);
     if (n < 4000) return;
+    // The top exponents, from 2,000 to 4,000 instances, are shown beside their
+    // goal of 1.1, not held: each size is a run of its own, and ten runs on
+    // two pinned cores of a busy machine read -0.3 to 0.9, far wider than
+    // the 0.13 that a quadratic part adding a fifth at 4,000 instances adds.
     bench_support::CheckGrowthExponent(state, "paste_exponent", "a paste's growth exponent over 125 to 4,000 instances",
-                                       bench_support::KeptGrowth("the paste"), 1.2);
+                                       bench_support::KeptGrowth("the paste"), 1.2, 1.1,
+                                       bench_support::TopExponent::kShownWithGoal);
     bench_support::CheckGrowthExponent(state, "edits_exponent",
                                        "paste, delete, undo and redo: growth exponent over 125 to 4,000 instances",
-                                       bench_support::KeptGrowth("the edits"), 1.2);
+                                       bench_support::KeptGrowth("the edits"), 1.2, 1.1,
+                                       bench_support::TopExponent::kShownWithGoal);
 }
 
 }  // namespace

@@ -210,7 +210,11 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
 // The bend's and the fill's Execute plus Unexecute with the whole shape in
 // view, drawn on one thread, by the process's processor time. Each size's
 // run keeps its times; the 100,000-edge run, the last of each pass, fits
-// the exponent over all five sizes.
+// the exponent over all five sizes. The top exponent, from 30,000 to
+// 100,000 edges, is shown beside its goal of 1.1, not held: ten runs on two
+// pinned cores of a busy machine read 0.78 to 1.06 for the bend and 0.92 to
+// 1.22 for the fill (whose time per edge rises past 10,000 edges), wider
+// than the 0.10 that a quadratic part adding a fifth at 100,000 edges adds.
 template <Edit edit>
 void BM_WholeShapeEdit(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -241,7 +245,8 @@ void BM_WholeShapeEdit(benchmark::State& state) {
     bench_support::CheckGrowthExponent(state, which == 0 ? "bend_exponent" : "fill_exponent",
                                        which == 0 ? "bending an edge of the whole shape in view, growth exponent over 1,000 to 100,000 edges"
                                                   : "filling the whole shape in view, growth exponent over 1,000 to 100,000 edges",
-                                       bench_support::KeptGrowth(key), 1.2);
+                                       bench_support::KeptGrowth(key), 1.2, 1.1,
+                                       bench_support::TopExponent::kShownWithGoal);
 }
 
 }  // namespace

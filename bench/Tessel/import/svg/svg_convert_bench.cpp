@@ -15,6 +15,10 @@
 // segments fitted to each size's fastest iteration, at most 1.2 (a cut
 // whose work grew with all pairs of pieces shows 2), and "ours_per_rsvg"
 // at the largest size, at most 1 (fastest over fastest, the median shown).
+// Shown beside its goal of 1.1 (linear), not held: "growth_top", the
+// exponent from 50,000 to 100,000 segments; eleven runs on two pinned cores
+// of a busy machine read 0.92 to 1.10, wider than the 0.13 that a quadratic
+// part adding a fifth at the largest size adds.
 // The exponent is fitted here; the shared checks hold no fit of their own.
 
 #include <benchmark/benchmark.h>
@@ -258,7 +262,7 @@ void BM_LargePathGrowth(benchmark::State& state)
         state.counters["rsvg_" + std::to_string(sizes.back()) + "_s"] = bench_support::Fastest(rsvg.back());
         bench_support::CheckGrowthExponent(state, "growth",
                                            "the exponent of converting the walk over its segments (fastest iterations)",
-                                           growth, 1.2);
+                                           growth, 1.2, 1.1, bench_support::TopExponent::kShownWithGoal);
         // The fastest iterations of both, timed in turn: rsvg-convert runs as
         // a process of its own, whose time the machine's load decides as much.
         bench_support::CheckWithin(state, "ours_per_rsvg",

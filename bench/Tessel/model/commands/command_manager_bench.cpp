@@ -107,7 +107,14 @@ long ExecuteUndoRedoClear(long n, long& value) {
 // size, fitted to the fastest run of each size, is at most 1.2 (the cost
 // per step does not grow with the history). A small history's multi-step
 // pass is repeated to take as long as the largest one's, and its time is
-// that of one pass.
+// that of one pass. The top exponent of the steps, from 30,000 to 100,000
+// commands, is held below what a quadratic part adding a fifth at the
+// largest size makes of it, its goal 1.1 (linear): twenty runs on two
+// pinned cores of a busy machine read 0.49 to 0.54, below linear as a fixed
+// cost per pass weighs less at the top, and the plant adds 0.12. That of
+// the multi-step passes, over histories of 3,000 to 32,767, is shown beside
+// the goal, not held: it reads 0.75 to 0.93, wider than the 0.07 that the
+// plant adds.
 void BM_HistoryGrowth(benchmark::State& state)
 {
     long value = 0;
@@ -140,10 +147,10 @@ void BM_HistoryGrowth(benchmark::State& state)
     benchmark::DoNotOptimize(value);
     bench_support::CheckGrowthExponent(state, "steps_exponent",
                                        "executing, undoing and redoing: growth exponent over 1,000 to 100,000 commands",
-                                       steps, 1.2);
+                                       steps, 1.2, 0.575);
     bench_support::CheckGrowthExponent(state, "multi_step_exponent",
                                        "multi-step undo and redo: growth exponent over histories of 100 to 32,767",
-                                       multiSteps, 1.2);
+                                       multiSteps, 1.2, 1.1, bench_support::TopExponent::kShownWithGoal);
 }
 BENCHMARK(BM_HistoryGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 

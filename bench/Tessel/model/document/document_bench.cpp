@@ -188,7 +188,11 @@ constexpr int kSweep[] = {500, 1000, 2000, 4000, 8000, 16000, 20000};
 
 // The save of every size of the sweep, in turn in every iteration, each
 // size by its fastest iteration (and its median): the growth exponent over
-// the sweep is at most 1.15. The save of 120,000 elements is held against a
+// the sweep is at most 1.15. Its top exponent, from 48,000 to 120,000
+// elements, is shown beside its goal of 1.1, not held: ten runs on two
+// pinned cores of a busy machine read 0.96 to 1.38 (five iterations of a
+// save that writes a file), wider than the 0.11 that a quadratic part
+// adding a fifth at 120,000 elements adds. The save of 120,000 elements is held against a
 // yardstick measured in the same iterations, right after it: a plain write
 // of the same bytes (the file that save made) into a new file of the same
 // folder, with open, write and close as the save's own file goes through the
@@ -280,7 +284,7 @@ void BM_SaveGrowth(benchmark::State& state) {
     state.counters["save_60k_ms"] = fastest[kSizes - 2] * 1e3;
     state.counters["growth_120k_per_60k"] = fastest[kSizes - 1] / fastest[kSizes - 2];
     bench_support::CheckGrowthExponent(state, "exponent", "the save's growth exponent over 3,000 to 120,000 elements",
-                                       sizes, 1.15);
+                                       sizes, 1.15, 1.1, bench_support::TopExponent::kShownWithGoal);
     state.counters["save_120k_ms"] = fastest.back() * 1e3;
     state.counters["save_120k_ms_median"] = median.back() * 1e3;
     state.counters["plain_write_ms"] = bench_support::Fastest(plainWrites) * 1e3;

@@ -119,7 +119,11 @@ BENCHMARK(BM_BuildCompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit
 // its size, whichever size was the largest. The compressed
 // builds' exponent follows, shown as information: the deflate of the whole
 // body costs more per byte the larger the body, which is the compressor's,
-// not the build's.
+// not the build's. The top exponent of the uncompressed builds, from
+// 16,000 to 32,000 placements, is shown beside its goal of 1.1, not held:
+// ten runs on two pinned cores of a busy machine read 1.14 to 1.33, over
+// the goal and wider than the 0.13 that a quadratic part adding a fifth at
+// 32,000 placements adds.
 void BM_BuildGrowth(benchmark::State& state) {
     constexpr int kSizes[] = {1000, 2000, 4000, 8000, 16000, 32000};
     std::vector<std::unique_ptr<Document>> documents;
@@ -157,9 +161,9 @@ void BM_BuildGrowth(benchmark::State& state) {
     state.counters["compressed_exponent_median"] = compressed.median;
     bench_support::CheckGrowthExponent(state, "exponent",
                                        "the uncompressed build's growth exponent over 1,000 to 32,000 placements",
-                                       plain, 1.2);
+                                       plain, 1.2, 1.1, bench_support::TopExponent::kShownWithGoal);
 }
-BENCHMARK(BM_BuildGrowth)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -81,8 +81,11 @@ BENCHMARK(BM_CompileScriptLines)
 // The decompile of 1,600 to 50,000 lines, each size in turn in every
 // iteration with the compile of the same text: the exponent of the
 // decompile's time over the lines, fitted to the fastest run of each size,
-// is at most 1.2 (no growth beyond linear). The decompile over the compile
-// is shown at each size.
+// is at most 1.2 (no growth beyond linear), and the top exponent, from
+// 16,000 to 50,000 lines, at most 1.1 (linear: ten runs on two pinned
+// cores of a busy machine read 0.96 to 1.07, and a quadratic part adding a
+// fifth at 50,000 lines adds 0.11, so that it fails from the runs that
+// read above 0.99). The decompile over the compile is shown at each size.
 void BM_DecompileChecks(benchmark::State& state) {
     constexpr int kLines[] = {1600, 5000, 16000, 50000};
     constexpr std::size_t kCount = std::size(kLines);
@@ -113,9 +116,9 @@ void BM_DecompileChecks(benchmark::State& state) {
         state.counters[name + "_median"] = over.median;
     }
     bench_support::CheckGrowthExponent(state, "exponent", "the decompile's growth exponent over 1,600 to 50,000 lines",
-                                       decompile, 1.2);
+                                       decompile, 1.2, 1.1);
 }
-BENCHMARK(BM_DecompileChecks)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompileChecks)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
