@@ -5,8 +5,9 @@
 // and rsvg-convert's processes'): by the wall clock the figure spread 1.75
 // times over runs on a busy machine. Checked: "ours_per_rsvg", our time
 // over rsvg-convert's, at most 0.13 (the goal is 1; without rsvg-convert
-// the run fails: its yardstick is missing). Shown: "ours_s" and "rsvg_s", the fastest of each,
-// and the peak resident memory of this process and of rsvg-convert in MiB.
+// the run fails: its yardstick is missing). Shown: "ours_s" and "rsvg_s",
+// the fastest of each, and the peak resident memory of this process and of
+// rsvg-convert in MiB.
 //
 // BM_LargePathGrowth converts drawings of one large non-zero path that
 // crosses itself all over (a closed random walk, as the render test's) of
@@ -19,7 +20,6 @@
 // exponent from 50,000 to 100,000 segments; eleven runs on two pinned cores
 // of a busy machine read 0.92 to 1.10, wider than the 0.13 that a quadratic
 // part adding a fifth at the largest size adds.
-// The exponent is fitted here; the shared checks hold no fit of their own.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
