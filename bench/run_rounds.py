@@ -12,7 +12,8 @@ summary per round and, with --summary, the range of every check's figure
 over every run found under --out is printed (--summary without --rounds
 runs nothing and only prints it).
 
-A check is a counter that has a "<name>_limit" or "<name>_floor" beside it.
+A check is a counter that has a "<name>_limit" or "<name>_floor" beside it;
+a figure shown beside its goal ("<name>_goal") is summed up the same way.
 """
 
 import argparse
@@ -47,7 +48,7 @@ def checks_of(json_path: Path) -> list[dict]:
         if run.get("run_type") == "aggregate":
             continue
         for key, value in run.items():
-            for suffix, kind in (("_limit", "limit"), ("_floor", "floor")):
+            for suffix, kind in (("_limit", "limit"), ("_floor", "floor"), ("_goal", "goal")):
                 if key.endswith(suffix):
                     name = key[: -len(suffix)]
                     if name in run:
@@ -132,8 +133,12 @@ def summary(out: Path) -> None:
     for (program, benchmark, name), entry in sorted(figures.items()):
         f = [v for v in entry["fastest"] if v is not None]
         m = [v for v in entry["median"] if v is not None]
+
+        def span(values: list) -> str:
+            return f"{min(values):.3g}..{max(values):.3g}" if values else "-"
+
         print(f"  {program} | {benchmark} | {name} | {entry['kind']} {entry['bound']:.3g} | "
-              f"{min(f):.3g}..{max(f):.3g} | {min(m):.3g}..{max(m):.3g} | {len(f)}")
+              f"{span(f)} | {span(m)} | {len(f)}")
 
 
 def main() -> int:
