@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,11 +64,17 @@ void BM_CompileScript50k(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileScript50k)->Iterations(12)->Unit(benchmark::kMillisecond);
 
-// Node checks the syntax of the same text; the compile's fastest over node's fastest must
-// stay at or below one half (the medians' figure is shown beside it). Each iteration
-// compiles the text and then has node check it, so that both figures are taken at the
-// same time on a shared machine: timed in blocks of their own, a slow second of the
-// machine fell on the one and not the other.
+// Node checks the syntax of the same text; the goal is the compile's fastest over node's
+// fastest at or below one half (the medians' figure is shown beside it). Each of 40
+// iterations compiles the text and then has node check it, so that both figures are taken
+// at the same time on a shared machine. Both are processor time (user and system): the
+// compile by this process's, node by its process's, every thread and its start-up with
+// them (the start-up is most of it: node's time on an empty file, taken off, left a figure
+// that spread over twice). By the wall clock, node's start and run stretched unevenly on a
+// busy machine and the figure spread 1.3 to 1.8 times over runs, too wide to catch a
+// doubled compile. By processor time, twenty whole runs on two pinned cores of a busy
+// machine read 0.396 to 0.419, and seven with the compile done twice 0.789 to 0.814: the
+// limit, 0.49, lies between.
 void BM_NodeCheck50k(benchmark::State& state) {
   const std::string& text = Script();
   if (std::system("node --version > /dev/null 2>&1") != 0) {
@@ -84,17 +89,15 @@ void BM_NodeCheck50k(benchmark::State& state) {
   const bool nodeParses = std::system(("node --check " + broken.string() + " > /dev/null 2>&1").c_str()) != 0;
   std::filesystem::remove(broken);
   std::ofstream(path, std::ios::binary) << text << "function trace(x) {}\n";
-  std::string command = "node --check " + path.string() + " 2>&1";
+  const std::string command = "node --check " + path.string() + " 2>&1";
   std::vector<double> compile, node;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench_support::ProcessSeconds();
     CompileOnce(text, state);
-    auto compiled = std::chrono::steady_clock::now();
-    int rc = std::system(command.c_str());
-    auto end = std::chrono::steady_clock::now();
-    if (rc != 0) state.SkipWithError("node --check failed");
-    compile.push_back(std::chrono::duration<double>(compiled - start).count());
-    double seconds = std::chrono::duration<double>(end - compiled).count();
+    const double compiled = bench_support::ProcessSeconds();
+    const double seconds = bench_support::CommandProcessorSeconds(command);
+    if (seconds < 0) state.SkipWithError("node --check failed");
+    compile.push_back(compiled - start);
     node.push_back(seconds);
     state.SetIterationTime(seconds);
   }
@@ -102,15 +105,12 @@ void BM_NodeCheck50k(benchmark::State& state) {
   state.counters["compile_ms"] = bench_support::Fastest(compile) * 1e3;
   state.counters["node_ms"] = bench_support::Fastest(node) * 1e3;
   // Compile time over node time: below 1 means the compiler is the faster of the two.
-  // The fastest iterations are checked, the median shown: node's time is a
-  // process's start and run, which a busy machine stretches unevenly, and the
-  // median reads 0.45 to 0.51 under load against the limit of 0.5.
   bench_support::CheckYardstickDone(state, "compile_over_node", nodeParses,
                                    "node --check accepted a text that does not parse");
   bench_support::CheckWithin(state, "compile_over_node", "the compile of 50,000 lines over node --check of the same text",
-                             bench_support::RatioOf(compile, node), 0.5);
+                             bench_support::RatioOf(compile, node), 0.49);
 }
-BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

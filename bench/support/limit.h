@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -210,6 +211,22 @@ inline double ProcessSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor seconds (user and system, every thread) that the processes
+// of a shell command take, or -1 when it fails: an outside tool's time that
+// a shared machine does not add to, as it adds to the wall clock's. Only
+// children that have ended count, so no other child may run meanwhile.
+inline double CommandProcessorSeconds(const std::string& command) {
+    const auto childSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    const double before = childSeconds();
+    if (std::system(command.c_str()) != 0) return -1.0;
+    return childSeconds() - before;
 }
 
 // The seconds each of `first` and `second` takes, run in turn in every

@@ -95,22 +95,7 @@ double MiB(long kilobytes)
     return kilobytes / 1024.0;
 }
 
-// The processor seconds (user and system) a command's processes take, or -1
-// when it fails: what a shared machine does not add to, as the wall clock's
-// time is.
-double CommandProcessorSeconds(const std::string& command)
-{
-    const auto childSeconds = [] {
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    };
-    const double before = childSeconds();
-    if (std::system(command.c_str()) != 0)
-        return -1.0;
-    return childSeconds() - before;
-}
+using bench_support::CommandProcessorSeconds;
 
 void BM_ConvertVsRsvg(benchmark::State& state)
 {
