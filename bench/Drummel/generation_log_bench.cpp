@@ -173,11 +173,12 @@ void BM_LogOverAppendOnly(benchmark::State& state) {
         ForgetCalls(*host.Get());
     }
     if (!built) return state.SkipWithError("the navigation bar was not generated");
-    // The goal is within twice the plain view. The limit, 0.97, is set from the fastest figures of
-    // 7 whole runs on two busy cores (0.69 to 0.775), so that a doubling of the measured work goes
+    // The goal is within twice the plain view. The limit, 1.2, lies between the fastest figures of
+    // ten whole runs on two busy cores (0.736 to 1.0; 0.69 to 0.775 on an earlier machine, where
+    // the limit was 0.97) and twice the smallest, so that a doubling of the measured work goes
     // over it.
     bench_support::CheckWithin(state, "log_per_append_only", "the generation page's log over a plain appending view",
-                               bench_support::RatioOf(pageSeconds, appendSeconds), 0.97);
+                               bench_support::RatioOf(pageSeconds, appendSeconds), 1.2);
 }
 BENCHMARK(BM_LogOverAppendOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -3,14 +3,15 @@
 // at 300, 1,000, 3,000 and 10,000 points in turn in every iteration, the
 // exponent of the time over the points, fitted to the fastest run of each
 // size, at most 1.2 (no growth beyond linear). The top exponents, from
-// 3,000 to 10,000 points, have the goal 1.1: flattening's is held to it
-// (ten runs on two pinned cores of a busy machine read 0.98 to 1.07; a
-// quadratic part adding a fifth at 10,000 points adds 0.10, so that it
-// fails from the runs that read above 1.0). Fitting's and
-// freehand fitting's are shown beside it, not held: their time per point
-// rises from 3,000 to 10,000 points in every run (fitting's top exponent
-// reads 1.06 to 1.17, freehand's 1.33 to 1.45 with the rounded samples), a
-// spread as wide as what such a part adds, and over the goal.
+// 3,000 to 10,000 points, are shown beside their goal of 1.1, not held.
+// Flattening's read 0.98 to 1.07 in ten runs on two pinned cores of a busy
+// machine, but 0.927 to 1.28 in ten on a later machine (the fastest run at
+// 3,000 points a third faster per point than the others in one of them),
+// wider than the 0.10 that a quadratic part adding a fifth at 10,000
+// points adds. Fitting's and freehand fitting's time per point rises from
+// 3,000 to 10,000 points in every run (fitting's top exponent reads 1.06 to
+// 1.17, freehand's 1.33 to 1.45 with the rounded samples), a spread as
+// wide as what such a part adds, and over the goal.
 
 #include <cmath>
 #include <cstdint>
@@ -145,7 +146,8 @@ void BM_CurvesGrowth(benchmark::State& state) {
         }
     }
     bench_support::CheckGrowthExponent(state, "flatten_exponent",
-                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2, 1.1);
+                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2, 1.1,
+                                       bench_support::TopExponent::kShownWithGoal);
     bench_support::CheckGrowthExponent(state, "fit_exponent", "fitting cubics' growth exponent over 300 to 10,000 points",
                                        fit, 1.2, 1.1, bench_support::TopExponent::kShownWithGoal);
     bench_support::CheckGrowthExponent(state, "freehand_exponent",

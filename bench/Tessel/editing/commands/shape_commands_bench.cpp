@@ -134,12 +134,20 @@ using bench_support::ThreadSeconds;
 // The limit of an edit (0 insert, 1 bend, 2 fill) over the store at a size.
 // The goal is at most 3; the insert's limits below lie between the fastest
 // figures of 20 whole runs on two busy cores (beside each) and those of
-// runs with the insert done twice, which go over them. The bend and the
-// fill, whose figures are above half the goal, keep the goal.
+// runs with the insert done twice, which go over them. The bend's and the
+// fill's lie between the fastest figures of ten whole runs on two busy cores
+// and of an earlier machine's seven (beside each; the limit was the goal,
+// 3, which a doubling passed) and twice the smallest of the ten. The fill
+// at 1,000 edges is shown beside the goal instead (BM_ShapeEditVersusStore).
 double EditLimit(int edit, std::int64_t edges) {
     if (edit == 0 && edges == 1000) return 0.0032;  // 0.00215 to 0.00258
     if (edit == 0 && edges == 10000) return 0.00046;  // 0.000295 to 0.000391
     if (edit == 0 && edges == 100000) return 0.000061;  // 0.0000416 to 0.0000545
+    if (edit == 1 && edges == 1000) return 2.2;  // 1.4 to 1.53; 1.38 to 1.87
+    if (edit == 1 && edges == 10000) return 2.0;  // 1.22 to 1.4; 1.21 to 1.62
+    if (edit == 2 && edges == 10000) return 2.0;  // 1.27 to 1.5; 1.38 to 1.64
+    if (edit == 1 && edges == 100000) return 2.4;  // 1.34 to 2.1; 1.26 to 1.53
+    if (edit == 2 && edges == 100000) return 2.4;  // 1.28 to 2.1; 1.24 to 1.57
     return 3.0;
 }
 

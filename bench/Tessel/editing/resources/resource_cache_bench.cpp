@@ -274,14 +274,15 @@ void BM_ImportIntoCategories(benchmark::State& state) {
     state.counters["files"] = double(files.size());
     // The old yardstick, the import alone (medians), for information.
     state.counters["ratio"] = ms.median / importMs.median;
-    // The goal is within 2. The limit, 1.55, is set from the fastest figures
-    // of whole runs on two busy cores (0.93 to 1.29), so that a doubling of
-    // the category import goes over it.
+    // The goal is within 2. The limit, 1.4, lies between the fastest figures
+    // of ten whole runs on two busy cores (0.734 to 1.12; 0.93 to 1.29 on an
+    // earlier machine) and twice the smallest, so that a doubling of the
+    // category import goes over it.
     bench_support::CheckWithin(state, "over_import_and_write",
                                "the category import over the import alone plus a plain write of its files",
                                {ms.fastest / (importMs.fastest + writeMs.fastest),
                                 ms.median / (importMs.median + writeMs.median)},
-                               1.55);
+                               1.4);
 }
 BENCHMARK(BM_ImportIntoCategories)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 

@@ -1,8 +1,9 @@
 // The cost of one history step does not grow with the history: executing,
 // undoing and redoing n small commands takes time proportional to n, and a
 // multi-step undo and redo of the whole history costs per step what a short
-// history's does. BM_HistoryGrowth checks both (at most 1.3 times the cost
-// per step, no growth beyond linear), the sizes in turn in every iteration.
+// history's does. BM_HistoryGrowth checks both by the growth exponent of
+// the time over the size (at most 1.2: no growth beyond linear), the sizes
+// in turn in every iteration.
 
 #include <benchmark/benchmark.h>
 

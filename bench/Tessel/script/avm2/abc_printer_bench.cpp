@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -86,11 +87,14 @@ double ThreadMilliseconds() {
 }
 
 // The listing's growth from 256 to 1,024 classes: both sizes printed in turn
-// in every iteration, compared by their fastest iterations (the medians' held
-// to the same limit) of this thread's processor time, so that neither the
-// iterations that lose the processor on a shared machine nor the time it
-// is away decide: the larger print, four times as long, is the likelier
-// to be interrupted. The listing's cost follows its text, which grows a
+// in every iteration, by this thread's processor time, so that the time the
+// processor is away does not count. The checked figure is the median of the
+// iterations' own ratios, the larger print over the smaller one printed just
+// before it: the fastest of each size, taken from different iterations, read
+// 0.97 to 1.2 over each other in ten runs on two pinned cores of a busy
+// machine (a shared cache slows the larger print of some iterations but not
+// the smaller), their medians 0.97 to 1.05. The fastest over the fastest is
+// shown beside it ("per_byte_fastest"). The listing's cost follows its text, which grows a
 // little faster than the classes (4.004 times for four times the classes):
 // the check reads the time per byte of text, that of 1,024 classes over that
 // of 256, at most 1.15 (a growth of n log n in the classes reads 1.25). One
@@ -133,11 +137,18 @@ void BM_ListingGrowth(benchmark::State& state) {
     state.counters["growth_1024_per_256"] = classes.fastest;
     state.counters["growth_1024_per_256_median"] = classes.median;
     if (smallText == 0 || largeText == 0) return state.SkipWithError("a listing printed no text");
-    bench_support::CheckWithin(
-        state, "per_byte_1024_per_256", "the listing's time per byte of text, 1,024 classes over 256",
-        bench_support::RatioOf(bench_support::Scaled(largeMs, 1.0 / static_cast<double>(largeText)),
-                               bench_support::Scaled(smallMs, 1.0 / static_cast<double>(smallText))),
-        1.15);
+    const std::vector<double> largePerByte = bench_support::Scaled(largeMs, 1.0 / static_cast<double>(largeText));
+    const std::vector<double> smallPerByte = bench_support::Scaled(smallMs, 1.0 / static_cast<double>(smallText));
+    std::vector<double> turns;
+    for (std::size_t i = 0; i < largePerByte.size() && i < smallPerByte.size(); ++i)
+        turns.push_back(bench_support::RatioOrNone(largePerByte[i], smallPerByte[i]));
+    const bool measured = !turns.empty() && std::none_of(turns.begin(), turns.end(), [](double r) { return std::isnan(r); });
+    const bench_support::Figure fastest = bench_support::RatioOf(largePerByte, smallPerByte);
+    state.counters["per_byte_fastest"] = fastest.fastest;
+    const double median = measured ? bench_support::Median(turns) : bench_support::kNoFigure;
+    bench_support::CheckWithin(state, "per_byte_1024_per_256",
+                               "the listing's time per byte of text, 1,024 classes over 256 (the median of the iterations' ratios)",
+                               {median, fastest.median}, 1.15);
 #if BENCH_COUNTS_ALLOCATIONS
     const double perText = largeText > 0 ? static_cast<double>(allocated) / static_cast<double>(largeText) : 0;
     bench_support::CheckWithin(state, "allocated_per_text", "the bytes a listing of 1,024 classes allocates per byte of text",

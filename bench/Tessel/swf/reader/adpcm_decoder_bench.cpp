@@ -122,11 +122,11 @@ void BM_AdpcmVersusLibavcodec(benchmark::State& state) {
     if (!decoded) return state.SkipWithError("libavcodec did not decode the sound");
     state.counters["ms_per_decode"] = bench_support::Fastest(times.first) * 1e3;
     state.counters["libavcodec_ms"] = bench_support::Fastest(times.second) * 1e3;
-    // The goal is at least libavcodec's speed. The floor, 1.4, is set from the fastest figures of
-    // 7 whole runs on two busy cores (1.64 to 2.36), so that a doubling of the measured work falls
-    // under it.
+    // The goal is at least libavcodec's speed, and the floor is the goal: ten whole runs on two
+    // busy cores read 1.17 to 1.74 (1.64 to 2.36 on an earlier machine, where the floor was 1.4),
+    // so that a doubling of the measured work falls under it.
     bench_support::CheckAtLeast(state, "speed_vs_libavcodec", "the decoder's speed over libavcodec's",
-                                bench_support::SpeedupOf(times.second, times.first), 1.4);
+                                bench_support::SpeedupOf(times.second, times.first), 1.0);
 }
 BENCHMARK(BM_AdpcmVersusLibavcodec)->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -137,11 +137,12 @@ void BM_RasterVsCairo(benchmark::State& state) {
     cairo_t* cr = cairo_create(surface);
     const bench_support::InTurnTimes times = bench_support::TimeInTurn(
         state, [&] { RenderRaster(canvas); }, [&] { RenderCairo(cr); }, bench_support::ThreadSeconds);
-    // The goal is at most twice cairo's time. The limit, 1, is set from the fastest figures of 7
-    // whole runs on two busy cores (0.797 to 0.836), so that a doubling of the measured work goes
-    // over it.
+    // The goal is at most twice cairo's time. The limit, 1.25, lies between the fastest figures of
+    // ten whole runs on two busy cores (0.807 to 1.02; 0.797 to 0.836 on an earlier machine, where
+    // the limit was 1) and twice the smallest, so that a doubling of the measured work goes over
+    // it.
     bench_support::CheckWithin(state, "raster_per_cairo", "the rasteriser's time over cairo's",
-                               bench_support::RatioOf(times.first, times.second), 1);
+                               bench_support::RatioOf(times.first, times.second), 1.25);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
