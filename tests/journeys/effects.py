@@ -16,8 +16,8 @@ import readers
 from context import (add_entrance_effect, band_select, content, differing, draw_rectangle, eventually, export_movie,
                      insert_file, is_focused, open_oval_path_settings, private_temp_files, shape_to_animate,
                      submenu_texts)
-from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name, shown_item,
-                    wait_until, walk)
+from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
+                    scaled, shown_item, wait_until, walk)
 
 
 # ---------------------------------------------------------------- effects
@@ -126,26 +126,21 @@ def journey_effects(c):
 
     # The preview plays it: its window shows two different pictures, each
     # of more than one colour (an empty window, or one not painted yet,
-    # shows one).
-    s.menu("File", "Preview")
+    # shows one). The effect plays for less than a second, and its clip
+    # then holds its last picture: on a busy machine the looks at the
+    # screen may come too seldom to catch it playing. A preview seen holding
+    # one picture is opened again (File > Preview plays the movie from its
+    # start) until two pictures show or the time is up.
     try:
-        preview = s.window("^Preview", 30)
-        box = extents(preview)
-        pictures = []
-
-        def two_pictures():
-            shot = grab_screen(s.env)
-            picture = shot.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
-            if all(low == high for low, high in picture.getextrema()):
-                return False
-            pixels = picture.tobytes()
-            if pixels not in pictures:
-                pictures.append(pixels)
-                # Each picture seen is a step's screenshot.
-                s.screenshot("preview", shot)
-            return len(pictures) > 1
-        holds_within(two_pictures, 15)
+        preview, pictures = None, []
+        end = time.monotonic() + scaled(60)
+        while True:
+            preview, pictures = play_preview(c, preview)
+            if len(pictures) != 1 or time.monotonic() > end:
+                break
+            print("   (the preview held one picture; File > Preview again)", flush=True)
         c.check(len(pictures) > 1, "the preview shows a still picture")
+        box = extents(preview)
         # Escape closes it, also with the keyboard in the player after a
         # click on the movie (no window manager draws a close button here).
         s.move(box[0] + box[2] // 2, box[1] + box[3] // 2)
@@ -182,6 +177,41 @@ def journey_effects(c):
     c.check(code == 0, f"the program exited with status {code}")
     left = [name for name in os.listdir(c.work) if name.startswith("~preview")]
     c.check(not left, f"the preview left {left} in the working folder")
+
+
+# How long one picture shows before the preview is taken to hold it: the
+# effect's movie plays for less than a second.
+PREVIEW_HOLD = 3
+
+
+def play_preview(c, previous=None):
+    """File > Preview; its window (another than previous) and the pictures
+    of more than one colour it showed by the time it showed two, or held
+    one for PREVIEW_HOLD seconds (scaled), or 15 seconds (scaled) passed."""
+    s = c.session
+    s.menu("File", "Preview")
+    preview = s.read_window(wait_until(
+        lambda: next((w for w in s.windows() if node_name(w).startswith("Preview") and w != previous), None), 30,
+        what="a window titled Preview"))
+    box = extents(preview)
+    pictures = []
+    # When the picture seen last was first seen.
+    since = [None]
+
+    def two_pictures_or_held():
+        shot = grab_screen(s.env)
+        picture = shot.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+        if all(low == high for low, high in picture.getextrema()):
+            return False
+        pixels = picture.tobytes()
+        if pixels not in pictures:
+            pictures.append(pixels)
+            since[0] = time.monotonic()
+            # Each picture seen is a step's screenshot.
+            s.screenshot("preview", shot)
+        return len(pictures) > 1 or time.monotonic() - since[0] > scaled(PREVIEW_HOLD)
+    holds_within(two_pictures_or_held, 15)
+    return preview, pictures
 
 
 # ---------------------------------------------------------------- tips and the sound preview
