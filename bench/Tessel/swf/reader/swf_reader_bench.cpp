@@ -1,20 +1,37 @@
 // Parsing a large compressed movie built with the project's own writer
 // (60,000 frames of shapes, named placements, moves, removes, labels, frame
-// actions and sprites, with fonts, static texts, buttons and sounds, about 24 objects on the stage), against the npm swf-parser reading the same file
-// inside node in the same run (module loading excluded). Both are timed
-// warm: several parses each, swf-parser after one untimed parse. Counters:
-// the process's peak memory (resident set) and its growth over the parses,
-// swf-parser's time per parse and the speed-up. Checked: the reader is at
-// least 5 times faster ("speedup": swf-parser's time per parse over the
-// reader's fastest parse, and over its median; without node and swf-parser
-// the run fails, its yardstick missing). Most of a cold first parse goes to the first touch
-// of fresh memory for the tree (one entry per object per frame).
+// actions and sprites, with fonts, static texts, buttons and sounds, about
+// 24 objects on the stage), against the npm swf-parser reading the same
+// file inside node in the same run. The two take ten turns: our parse, then
+// one of swf-parser's in a node process started once (its start-up, the
+// module's loading and one untimed parse come before the turns; node
+// collects the previous tree before each timed parse, as ours is freed
+// outside its timing). Each side is timed by processor time (ours the
+// thread's, node's process.cpuUsage(), every thread of it) and the fastest
+// parse of each side counts: on a shared machine a parse's processor time
+// still doubles while other programs fill the memory bus, and turns spread
+// over the run give both sides the same quiet moments.
+//
+// Counters: the process's peak memory (resident set) and its growth over
+// the parses, each side's fastest parse, the frames swf-parser found, and
+// the speed-up on the wall clock (shown, not checked). Checked: "speedup",
+// swf-parser's fastest parse over the reader's (the median's beside it).
+// The goal is a reader at least 5 times faster; the floor stands higher, so
+// that a reader half as fast fails: over 10 whole runs pinned to two cores
+// of a busy machine the figure read 21.2 to 25.3 (26 runs in all: 21.2 to
+// 27.9; the reader about 80 ms, swf-parser about 1.7 to 2.1 s), and with
+// the reader's parse done twice in each turn 10.5 to 12.3 (12 runs in all:
+// 9.9 to 14.6), hence 18. Without node and swf-parser, or when one of
+// its parses finds other than the 60,000 frames ours finds, the yardstick
+// did no work and the check fails. Most of a cold first parse goes to the
+// first touch of fresh memory for the tree (one entry per object per
+// frame).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -132,34 +149,70 @@ long PeakResidentKiB() {
     return usage.ru_maxrss;
 }
 
+// The turns of the check, each the reader's parse, then swf-parser's.
+constexpr int kTurns = 10;
+
+// The goal is a reader at least 5 times faster than swf-parser; the floor
+// is set between the figures of normal runs and of runs of a reader half as
+// fast (see the top of the file).
+constexpr double kSpeedupFloor = 18;
+
 void BM_ParseCompressedMovie(benchmark::State& state) {
     const fs::path& movie = Movie();
+    bench_support::SwfParserSession parser(movie);
     std::size_t frames = 0;
+    std::vector<long> parserFrames;
     const long before = PeakResidentKiB();
-    std::vector<double> seconds;
+    std::vector<double> seconds, wallSeconds, parserSeconds, parserWallSeconds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        CSwfReader reader;
-        if (!reader.ParseFile(movie.c_str(), false)) {
-            state.SkipWithError(reader.GetError().message.c_str());
-            return;
+        {
+            const double wall = bench_support::WallSeconds();
+            const double start = bench_support::ThreadSeconds();
+            CSwfReader reader;
+            if (!reader.ParseFile(movie.c_str(), false)) {
+                state.SkipWithError(reader.GetError().message.c_str());
+                return;
+            }
+            frames = reader.GetRoot()->frames.size();
+            benchmark::DoNotOptimize(frames);
+            seconds.push_back(bench_support::ThreadSeconds() - start);
+            wallSeconds.push_back(bench_support::WallSeconds() - wall);
         }
-        frames = reader.GetRoot()->frames.size();
-        benchmark::DoNotOptimize(frames);
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const bench_support::SwfParserParse parse = parser.Parse();
+        state.ResumeTiming();
+        if (parse.cpuSeconds <= 0) continue;
+        parserSeconds.push_back(parse.cpuSeconds);
+        parserWallSeconds.push_back(parse.wallSeconds);
+        parserFrames.push_back(parse.frames);
     }
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["file_KiB"] = static_cast<double>(fs::file_size(movie)) / 1024.0;
     state.counters["peak_rss_KiB"] = static_cast<double>(PeakResidentKiB());
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakResidentKiB() - before);
     state.counters["reader_ms"] = bench_support::Fastest(seconds) * 1000.0;
-    const double parserMs = bench_support::SwfParserMilliseconds(Movie(), 3);
-    if (parserMs <= 0) return state.SkipWithError("node's swf-parser could not be run (the check's yardstick)");
-    state.counters["swf_parser_ms"] = parserMs;
-    bench_support::CheckAtLeast(state, "speedup", "swf-parser's time per parse over the reader's",
-                                bench_support::SpeedupOf({parserMs / 1000.0}, seconds), 5.0);
+    state.counters["swf_parser_ms"] = bench_support::Fastest(parserSeconds) * 1000.0;
+    const long fewestParserFrames = parserFrames.empty() ? -1 : *std::min_element(parserFrames.begin(), parserFrames.end());
+    state.counters["swf_parser_frames"] = static_cast<double>(fewestParserFrames);
+    state.counters["wall_speedup"] = bench_support::SpeedupOf(parserWallSeconds, wallSeconds).fastest;
+    // The yardstick did the work when node answered every turn and every
+    // parse found the frames the movie was made with, as ours did.
+    const bool parsed = parser.Ready() && parserSeconds.size() == seconds.size() &&
+                        frames == static_cast<std::size_t>(kFrames) &&
+                        std::all_of(parserFrames.begin(), parserFrames.end(), [](long found) { return found == kFrames; });
+    bench_support::CheckYardstickDone(
+        state, "speedup", parsed,
+        "swf-parser (node, npm) " + std::string(parser.Ready() ? "answered " : "could not be started and answered ") +
+            std::to_string(parserSeconds.size()) + " of " + std::to_string(seconds.size()) + " turns and found " +
+            (parserFrames.empty() ? std::string("no") : "at least " + std::to_string(fewestParserFrames)) +
+            " frames, the reader " + std::to_string(frames) + ", of " +
+            std::to_string(kFrames) + " made");
+    bench_support::CheckAtLeast(state, "speedup", "swf-parser's processor time per parse over the reader's",
+                                parsed ? bench_support::SpeedupOf(parserSeconds, seconds)
+                                       : bench_support::Figure{bench_support::kNoFigure, bench_support::kNoFigure},
+                                kSpeedupFloor);
 }
-BENCHMARK(BM_ParseCompressedMovie)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ParseCompressedMovie)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
 
 }  // namespace
 
