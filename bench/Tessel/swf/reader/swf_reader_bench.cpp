@@ -21,7 +21,9 @@
 // of a busy machine the figure read 21.2 to 25.3 (26 runs in all: 21.2 to
 // 27.9; the reader about 80 ms, swf-parser about 1.7 to 2.1 s), and with
 // the reader's parse done twice in each turn 10.5 to 12.3 (12 runs in all:
-// 9.9 to 14.6), hence 18. Without node and swf-parser, or when one of
+// 9.9 to 14.6). Ten more whole runs, on two other cores of the machine,
+// read 18.8 to 24, hence 16, between 18.8 and the doubled reader's 14.6.
+// Without node and swf-parser, or when one of
 // its parses finds other than the 60,000 frames ours finds, the yardstick
 // did no work and the check fails. Most of a cold first parse goes to the
 // first touch of fresh memory for the tree (one entry per object per
@@ -155,7 +157,7 @@ constexpr int kTurns = 10;
 // The goal is a reader at least 5 times faster than swf-parser; the floor
 // is set between the figures of normal runs and of runs of a reader half as
 // fast (see the top of the file).
-constexpr double kSpeedupFloor = 18;
+constexpr double kSpeedupFloor = 16;
 
 void BM_ParseCompressedMovie(benchmark::State& state) {
     const fs::path& movie = Movie();
