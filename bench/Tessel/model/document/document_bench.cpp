@@ -200,15 +200,16 @@ constexpr int kSweep[] = {500, 1000, 2000, 4000, 8000, 16000, 20000};
 // kernel's work for the thread included), which the other work of a shared
 // machine does not lengthen as it lengthens the save's 300 ms far more than
 // the write's 10. The save's time over the plain write's is at most
-// kSaveOverPlainWrite, 34: between the fastest figures of thirteen whole runs
-// on two pinned cores of a busy machine (17.9 to 26.5; 22.7 to 33.0 on an
-// earlier machine, where the limit was 45) and twice the smallest, so that a
-// doubling of the save goes over it. The figure is the save's own work (walking the document, its records
+// kSaveOverPlainWrite, 31: between the fastest figures of sixteen whole runs
+// on two pinned cores of a busy machine (17.3 to 26.5) and twice the
+// smallest, so that a doubling of the save goes over it. An earlier machine
+// read 22.7 to 33.0, and the limit was 45 there; the lighter the load, the
+// lower the figure. The figure is the save's own work (walking the document, its records
 // and the compound file's sectors) over the bytes' way to the file, which a
 // slower or busier machine lengthens both. "save_120k_ms", the time the
 // check once read in milliseconds, is shown as information, and
 // "growth_120k_per_60k", the last doubling alone, as well.
-constexpr double kSaveOverPlainWrite = 34;
+constexpr double kSaveOverPlainWrite = 31;
 
 // This thread's processor seconds to write `bytes` into a new file at `path`
 // (open, write, close).
