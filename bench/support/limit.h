@@ -94,6 +94,19 @@ inline Figure RatioOf(const std::vector<double>& a, const std::vector<double>& b
     return {RatioOrNone(Fastest(a), Fastest(b)), RatioOrNone(Median(a), Median(b))};
 }
 
+// The median of the ratios a[i] over b[i], each pair timed in the same turn:
+// for two sides that a shared machine slows alike within a turn, whose
+// fastest would come from different turns. Not a number where no turn was
+// timed or a turn's ratio is none (a side of no time).
+inline double MedianRatioInTurn(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        ratios.push_back(RatioOrNone(a[i], b[i]));
+        if (std::isnan(ratios.back())) return kNoFigure;
+    }
+    return ratios.empty() ? kNoFigure : Median(ratios);
+}
+
 // The checks of this process that failed, in order.
 inline std::vector<std::string>& FailedChecks() {
     static std::vector<std::string> failed;

@@ -172,6 +172,18 @@ TEST(TopExponentTest, IsTheSlopeFromTheLargestSizeToHalfOfIt) {
     EXPECT_TRUE(std::isnan(TopExponentOf({{1000, {}}, {2000, {2e-3}}}).fastest));
 }
 
+// The median of each turn's own ratio: a turn that the machine slowed on
+// both sides counts as its ratio, not as the slow side's fastest.
+TEST(MedianRatioInTurnTest, IsTheMedianOfEachTurnsRatio) {
+    using bench_support::MedianRatioInTurn;
+    EXPECT_DOUBLE_EQ(MedianRatioInTurn({1, 4, 9}, {2, 2, 10}), 0.9);
+    // The fastest over the fastest reads 2 here: the sides' fastest come from
+    // different turns.
+    EXPECT_DOUBLE_EQ(MedianRatioInTurn({2, 4, 8}, {1, 4, 8}), 1.0);
+    EXPECT_TRUE(std::isnan(MedianRatioInTurn({1, 2}, {1, 0})));
+    EXPECT_TRUE(std::isnan(MedianRatioInTurn({}, {})));
+}
+
 TEST(BenchmarkMainTest, OutputFileHoldsEveryRepetitionAndTheStatistics) {
     test_support::TempFolder folder;
     const std::filesystem::path out = folder.Path() / "runs.json";

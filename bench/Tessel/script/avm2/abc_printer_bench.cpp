@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -139,13 +138,9 @@ void BM_ListingGrowth(benchmark::State& state) {
     if (smallText == 0 || largeText == 0) return state.SkipWithError("a listing printed no text");
     const std::vector<double> largePerByte = bench_support::Scaled(largeMs, 1.0 / static_cast<double>(largeText));
     const std::vector<double> smallPerByte = bench_support::Scaled(smallMs, 1.0 / static_cast<double>(smallText));
-    std::vector<double> turns;
-    for (std::size_t i = 0; i < largePerByte.size() && i < smallPerByte.size(); ++i)
-        turns.push_back(bench_support::RatioOrNone(largePerByte[i], smallPerByte[i]));
-    const bool measured = !turns.empty() && std::none_of(turns.begin(), turns.end(), [](double r) { return std::isnan(r); });
     const bench_support::Figure fastest = bench_support::RatioOf(largePerByte, smallPerByte);
     state.counters["per_byte_fastest"] = fastest.fastest;
-    const double median = measured ? bench_support::Median(turns) : bench_support::kNoFigure;
+    const double median = bench_support::MedianRatioInTurn(largePerByte, smallPerByte);
     bench_support::CheckWithin(state, "per_byte_1024_per_256",
                                "the listing's time per byte of text, 1,024 classes over 256 (the median of the iterations' ratios)",
                                {median, fastest.median}, 1.15);

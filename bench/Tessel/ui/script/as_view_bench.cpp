@@ -10,8 +10,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,32 +34,6 @@ void Restyle(QsciScintilla& view) {
     view.SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), -1l);
 }
 
-void LoadScriptEditor(benchmark::State& state) {
-    App();
-    for (auto _ : state) {
-        CASDoc document;
-        CASView view(&document);
-        view.SetAllText(Script());
-        Colour(view);
-        benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
-    }
-}
-BENCHMARK(LoadScriptEditor)->Unit(benchmark::kMillisecond);
-
-void LoadCppLexer(benchmark::State& state) {
-    App();
-    for (auto _ : state) {
-        QsciScintilla view;
-        QsciLexerCPP lexer;
-        view.setLexer(&lexer);
-        view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()), Script().data());
-        Colour(view);
-        benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
-        view.setLexer(nullptr);
-    }
-}
-BENCHMARK(LoadCppLexer)->Unit(benchmark::kMillisecond);
-
 // The script view's load: the document and view made, the script set and
 // coloured.
 void LoadInScriptView() {
@@ -82,6 +54,18 @@ void LoadInCppLexerView() {
     benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
     view.setLexer(nullptr);
 }
+
+void LoadScriptEditor(benchmark::State& state) {
+    App();
+    for (auto _ : state) LoadInScriptView();
+}
+BENCHMARK(LoadScriptEditor)->Unit(benchmark::kMillisecond);
+
+void LoadCppLexer(benchmark::State& state) {
+    App();
+    for (auto _ : state) LoadInCppLexerView();
+}
+BENCHMARK(LoadCppLexer)->Unit(benchmark::kMillisecond);
 
 // Both loads in turn in every iteration, in this thread's processor time,
 // and each iteration's script view load over its C++ lexer load: the
@@ -104,12 +88,8 @@ void LoadVersusCppLexer(benchmark::State& state) {
     LoadInCppLexerView();
     const bench_support::InTurnTimes times =
         bench_support::TimeInTurn(state, LoadInScriptView, LoadInCppLexerView, bench_support::ThreadSeconds);
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < times.first.size(); ++i)
-        ratios.push_back(bench_support::RatioOrNone(times.first[i], times.second[i]));
     // A load of no time on either side leaves no figure.
-    const bool measured = !ratios.empty() && std::none_of(ratios.begin(), ratios.end(), [](double r) { return std::isnan(r); });
-    const double median = measured ? bench_support::Median(ratios) : bench_support::kNoFigure;
+    const double median = bench_support::MedianRatioInTurn(times.first, times.second);
     state.counters["script_view_ms"] = bench_support::Fastest(times.first) * 1e3;
     state.counters["cpp_lexer_ms"] = bench_support::Fastest(times.second) * 1e3;
     state.counters["load_per_cpp_lexer_fastest"] = bench_support::RatioOf(times.first, times.second).fastest;
