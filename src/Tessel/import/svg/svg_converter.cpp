@@ -227,10 +227,12 @@ CDoubleMatrix GradientTransform(const CSvgGradient& gradient)
 }  // namespace
 
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
-                    const char* defaultHeight, CVectorFailure* failure, std::vector<std::string>* notes)
+                    const char* defaultHeight, CVectorFailure* failure, std::vector<std::string>* notes,
+                    const CConversionStop* stop)
 {
     return RunVectorConversion(
         [&] {
+            ThrowIfStopped(stop);
             CSvgConverter converter(source, target, defaultWidth, defaultHeight);
             converter.Convert();
             if (notes)

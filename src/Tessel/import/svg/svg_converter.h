@@ -37,9 +37,10 @@ class CSwfGradientFill;
 // sentence for every path that was drawn otherwise than the drawing says
 // (a non-zero fill whose cut would need more memory than one path may have
 // is filled by the even-odd rule), naming the path by its id or number.
+// A set *stop ends the conversion early with code XmfError::Stopped.
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
                     const char* defaultHeight, CVectorFailure* failure = nullptr,
-                    std::vector<std::string>* notes = nullptr);
+                    std::vector<std::string>* notes = nullptr, const CConversionStop* stop = nullptr);
 
 // Paint flags of a shape.
 namespace SvgPaintFlags {

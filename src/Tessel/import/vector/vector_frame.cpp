@@ -16,6 +16,10 @@ std::string CXMFException::GetMessage() const {
     }
 }
 
+void ThrowIfStopped(const CConversionStop* stop) {
+    if (stop && stop->Requested()) throw CXMFException(XmfError::Stopped);
+}
+
 int RunVectorConversion(const std::function<void()>& convert, CVectorFailure* failure) {
     auto fail = [failure](int code, std::string detail) {
         if (failure) *failure = CVectorFailure{code, std::move(detail)};

@@ -2,6 +2,7 @@
 // What the vector converters share: their failure report with its codes,
 // the front-door results, and the one-frame SWF file each of them writes.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,24 @@ constexpr int CreateTarget = 1;  // the target cannot be created
 constexpr int ReadSource = 2;    // the source is malformed or yields nothing
 constexpr int WriteTarget = 3;   // writing or closing the target failed
 constexpr int OutOfMemory = 4;   // an allocation failed
+constexpr int Stopped = 5;       // the one who asked for the conversion stopped it
 }  // namespace XmfError
+
+// A request to stop a conversion that runs on a worker thread: the window
+// that started it sets it (its progress window's Cancel) and the converter
+// looks at it between steps of its long loops, throwing code Stopped once
+// it is set. A converter given none runs to its end.
+class CConversionStop {
+public:
+    void Request() { m_requested.store(true, std::memory_order_relaxed); }
+    bool Requested() const { return m_requested.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_requested{false};
+};
+
+// Throws CXMFException(XmfError::Stopped) when stop is given and set.
+void ThrowIfStopped(const CConversionStop* stop);
 
 // Thrown by value, caught by reference.
 class CXMFException {
