@@ -22,13 +22,35 @@
 
 namespace bench_support {
 
-// Milliseconds per parse of the movie over the runs (the wall clock's mean
-// of one node run); 0 when the parser cannot be had.
-inline double SwfParserMilliseconds(const std::filesystem::path& movie, int runs) {
+// The npm swf-parser's time for a movie: milliseconds per parse over the
+// runs (the wall clock's mean of one node run), or why there is none.
+struct SwfParserTime {
+    double milliseconds = 0;  // above zero when measured
+    std::string problem;      // what went wrong when not measured
+};
+
+// The number node printed: one decimal number, read without the locale.
+// False for anything else (nothing at all, a message, a number followed by
+// more text).
+inline bool ReadNodeNumber(const std::string& text, double& value) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) ++at;
+    while (end > at && (end[-1] == ' ' || end[-1] == '\n' || end[-1] == '\r' || end[-1] == '\t')) --end;
+    if (at == end) return false;
+    const auto read = std::from_chars(at, end, value);
+    return read.ec == std::errc() && read.ptr == end;
+}
+
+inline SwfParserTime SwfParserMilliseconds(const std::filesystem::path& movie, int runs) {
+    SwfParserTime time;
 #ifdef TESSEL_BENCH_NODE_READERS
     namespace fs = std::filesystem;
     const fs::path node = test_support::NodeReaders();
-    if (node.empty()) return 0;
+    if (node.empty()) {
+        time.problem = "node or the npm swf-parser cannot be had";
+        return time;
+    }
     const fs::path script = fs::temp_directory_path() / ("bench-swf-parser-" + std::to_string(::getpid()) + ".mjs");
     std::ofstream(script) << "import { readFileSync } from 'node:fs';\n"
                              "import { createRequire } from 'node:module';\n"
@@ -43,13 +65,23 @@ inline double SwfParserMilliseconds(const std::filesystem::path& movie, int runs
                                                  test_support::ShellQuote(node) + " " + test_support::ShellQuote(movie) +
                                                  " " + std::to_string(runs) + " 2>&1");
     fs::remove(script);
-    if (result.status != 0) return 0;
-    return std::stod(result.output);
+    double milliseconds = 0;
+    if (result.status != 0) {
+        time.problem = "node ended with status " + std::to_string(result.status) + ": " + result.output.substr(0, 300);
+    } else if (!ReadNodeNumber(result.output, milliseconds)) {
+        const bool blank = result.output.find_first_not_of(" \t\r\n") == std::string::npos;
+        time.problem = blank ? "node printed nothing" : "node printed no time: " + result.output.substr(0, 300);
+    } else if (!(milliseconds > 0)) {
+        time.problem = "node printed a time of no work: " + result.output.substr(0, 100);
+    } else {
+        time.milliseconds = milliseconds;
+    }
 #else
     (void)movie;
     (void)runs;
-    return 0;
+    time.problem = "the benchmark was built without node's readers";
 #endif
+    return time;
 }
 
 // One timed parse of swf-parser (SwfParserSession::Parse).

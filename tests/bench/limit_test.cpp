@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "support/external_tools.h"
 #include "support/limit.h"
+#include "support/swf_parser_timing.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -182,6 +185,53 @@ TEST(MedianRatioInTurnTest, IsTheMedianOfEachTurnsRatio) {
     EXPECT_DOUBLE_EQ(MedianRatioInTurn({2, 4, 8}, {1, 4, 8}), 1.0);
     EXPECT_TRUE(std::isnan(MedianRatioInTurn({1, 2}, {1, 0})));
     EXPECT_TRUE(std::isnan(MedianRatioInTurn({}, {})));
+}
+
+// swf-parser's time as node prints it: a run that prints nothing, a
+// message or a time of no work gives no time and says why, and never
+// throws (which would end the benchmark program with all its figures); a
+// time reads the same under a decimal-comma locale. The node run is a
+// stand-in `node` first on the path, so that each answer can be had.
+TEST(SwfParserTimeTest, WhatNodePrintsGivesATimeOrSaysWhyNot) {
+    if (test_support::NodeReaders().empty()) {
+        if (test_support::ToolsRequired()) FAIL() << "the node readers (swf-parser) are not installed";
+        GTEST_SKIP() << "the node readers (swf-parser) are not installed";
+    }
+    test_support::TempFolder folder;
+    const std::filesystem::path movie = folder.Path() / "movie.swf";
+    std::ofstream(movie) << "FWS";
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    const bool decimalComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    struct Case {
+        const char* script;  // the stand-in node's body
+        double milliseconds;
+        const char* problem;  // the start of the reason, empty when timed
+    };
+    const Case cases[] = {
+        {"exit 0", 0, "node printed nothing"},
+        {"echo", 0, "node printed nothing"},
+        {"echo 'Error: Cannot find module'", 0, "node printed no time: Error: Cannot find module"},
+        {"echo '12 ms'", 0, "node printed no time: 12 ms"},
+        {"echo 0", 0, "node printed a time of no work"},
+        {"echo boom; exit 3", 0, "node ended with status 3: boom"},
+        {"echo 2.5", 2.5, ""},
+        {"echo ' 0.125 '", 0.125, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.script);
+        std::ofstream(folder.Path() / "node") << "#!/bin/sh\n" << test.script << "\n";
+        std::filesystem::permissions(folder.Path() / "node", std::filesystem::perms::owner_all);
+        setenv("PATH", (folder.Path().string() + ":" + path).c_str(), 1);
+        bench_support::SwfParserTime time;
+        EXPECT_NO_THROW(time = bench_support::SwfParserMilliseconds(movie, 3));
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_DOUBLE_EQ(time.milliseconds, test.milliseconds);
+        EXPECT_EQ(time.problem.rfind(test.problem, 0), 0u) << time.problem;
+        EXPECT_EQ(time.problem.empty(), test.milliseconds > 0) << time.problem;
+    }
+    std::setlocale(LC_NUMERIC, numeric.c_str());
+    if (!decimalComma && test_support::ToolsRequired()) FAIL() << "the de_DE.UTF-8 locale is missing";
 }
 
 TEST(BenchmarkMainTest, OutputFileHoldsEveryRepetitionAndTheStatistics) {

@@ -102,11 +102,13 @@ void BM_ParseAndImportMovie(benchmark::State& state) {
     context->currentLibrary = previous;
     state.counters["placements"] = placements;
     state.counters["elements"] = static_cast<double>(elements);
-    const double parserMs = bench_support::SwfParserMilliseconds(movie, 3);
-    if (parserMs > 0) {
-        state.counters["swf_parser_ms"] = parserMs;
-        state.counters["speedup"] = parserMs / (seconds * 1000.0 / static_cast<double>(state.iterations()));
-    }
+    // The yardstick's time, or a failed check saying why there is none:
+    // a speed-up over nothing would be no figure.
+    const bench_support::SwfParserTime parser = bench_support::SwfParserMilliseconds(movie, 3);
+    if (!bench_support::CheckYardstickDone(state, "speedup", parser.problem.empty(), "swf-parser's time: " + parser.problem))
+        return;
+    state.counters["swf_parser_ms"] = parser.milliseconds;
+    state.counters["speedup"] = parser.milliseconds / (seconds * 1000.0 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ParseAndImportMovie)->Arg(1000)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
