@@ -99,6 +99,17 @@ const Case kControlFlow[] = {
      "while (a)\n{\n    trace (\"x\");\n} // end while\n"},
     {"do while", Cat({Push({PStr("x")}), Op(0x26), Push({PStr("a")}), Op(0x1C), If(-19), Op(0)}),
      "do\n{\n    trace (\"x\");\n} while (a)\n"},
+    // Passes of a for...in that leave the stack otherwise on some paths than on
+    // others, or take names off it, have no printed form that plays alike.
+    {"value left in a branch of a for...in",
+     Cat({ForIn("p", Cat({Push({PStr("c")}), Op(0x1C), Op(0x12), If(12), Push({PInt(0), PStr("h")}), Op(0x3D)})),
+          Op(0)}),
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "for (k in p)\n{\n    if (c)\n    {\n        h();\n    } // end if\n} // end of for...in\n"},
+    {"name taken by a pass of a for...in",
+     Cat({ForIn("p", Cat({Op(0x17), Push({PStr("k")}), Op(0x1C), Op(0x26)})), Op(0)}),
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "for (k in p)\n{\n    null;\n    trace (k);\n} // end of for...in\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ControlFlow, Avm1Texts, ::testing::ValuesIn(kControlFlow));
 
