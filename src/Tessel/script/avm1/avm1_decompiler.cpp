@@ -2032,7 +2032,7 @@ void CAvm1Decompiler::OnJumpToEnumeration(std::uint32_t jumpStart, std::uint32_t
     }
     v->EffectMark = -2;
     Attach(line, std::move(v));
-    m_leftNames[jumpStart] = {variable, e.inFunction};
+    m_leftNames[jumpStart] = {variable, e.head, e.inFunction, false};
 }
 
 void CAvm1Decompiler::OnWaitForFrame(bool fromStack) {
@@ -2535,17 +2535,21 @@ constexpr const char* kLeftNameNote =
     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.";
 constexpr const char* kUnevenNote =
     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.";
+constexpr const char* kUnstoredNameNote =
+    "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name: the loop below "
+    "does not play as its byte code does.";
 }  // namespace
 
 void CAvm1Decompiler::RebuildForIn() {
     // Loops whose passes no printed form follows say so before they start.
-    for (const auto& [jump, head] : m_unevenLoops) {
+    const auto note = [this](std::uint32_t jump, std::uint32_t head, const char* text) {
         CodeLineIt at = m_lines.begin();
         while (at != m_lines.end() && !(at->Kind == kLineWhile && at->EndPosition == jump)) ++at;
         if (at == m_lines.end()) at = FirstLineFrom(m_lines.begin(), head);
-        InsertBefore(at, kLineStatement, 0x01, at == m_lines.end() ? head : at->Position, kUnevenNote,
-                     at == m_lines.end() ? head : at->Position);
-    }
+        const std::uint32_t position = at == m_lines.end() ? head : at->Position;
+        InsertBefore(at, kLineStatement, 0x01, position, text, position);
+    };
+    for (const auto& [jump, head] : m_unevenLoops) note(jump, head, kUnevenNote);
     for (auto W = m_lines.begin(); W != m_lines.end(); ++W) {
         if (W->Kind != kLineWhile || W->Operands.empty()) continue;
         CExprNode* c = W->Operands[0].get();
@@ -2578,6 +2582,10 @@ void CAvm1Decompiler::RebuildForIn() {
         c->Arg0 = std::move(variable);
         SetBlockKind(*W, kLineForIn);
     }
+    // A loop that keeps its next name but reads as no for...in (its passes
+    // take the name without storing it) has no printed form that plays alike.
+    for (const auto& [jump, left] : m_leftNames)
+        if (!left.printed) note(jump, left.head, kUnstoredNameNote);
 }
 
 // The player's loop: name = the first name (or the null below the names);
@@ -2585,7 +2593,8 @@ void CAvm1Decompiler::RebuildForIn() {
 // leaves; }. Printed: the first name comes from a for...in that runs once,
 // the passes are a do...while on the kept value.
 void CAvm1Decompiler::RebuildForInWithLeftName(CodeLineIt W, CodeLineIt N, const CExprNode& names) {
-    const LeftName& left = m_leftNames[W->EndPosition];
+    LeftName& left = m_leftNames[W->EndPosition];
+    left.printed = true;
     CExprNode* c = W->Operands[0].get();
     // The loop's variable takes each name from the kept one.
     const std::string namesText = names.Text;

@@ -267,10 +267,13 @@ private:
     };
     std::deque<Enumeration> m_enumerations;
     // Loops whose passes leave their next name, by the position of the jump
-    // back: the variable that holds it, and whether the loop is in a function.
+    // back: the variable that holds it, the loop's start, whether the loop is
+    // in a function and whether it prints as a for...in.
     struct LeftName {
         std::string variable;
+        std::uint32_t head = 0;
         bool inFunction = false;
+        bool printed = false;
     };
     std::map<std::uint32_t, LeftName> m_leftNames;
     // Loops whose passes leave the stack unevenly, by the position of the
