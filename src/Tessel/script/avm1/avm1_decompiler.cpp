@@ -210,6 +210,16 @@ CExprNode& CAvm1Decompiler::Register(std::size_t number) {
 std::size_t CAvm1Decompiler::OperandFloor() const { return m_stackFloors.empty() ? 0 : m_stackFloors.back(); }
 
 CAvm1Decompiler::NodePtr CAvm1Decompiler::PopValue() {
+    if (!m_leftBelow.empty() && m_leftBelow.back().first == m_stackFloors.size() &&
+        m_stack.size() <= m_leftBelow.back().second) {
+        m_leftBelow.clear();
+        // Before the lines of the action that reads it.
+        const char* note =
+            "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.";
+        m_textWork += 128;
+        m_lines.emplace(FindLineAtFrom(m_lines.end(), m_actionStart), kLineStatement, 0x01, m_actionStart, note,
+                        m_actionStart);
+    }
     if (m_stack.size() > OperandFloor()) {
         NodePtr node = std::move(m_stack.back());
         m_stack.pop_back();
@@ -302,6 +312,7 @@ void CAvm1Decompiler::Decompile() {
     m_lines.clear();
     m_effectPlaces.clear();
     m_enumerations.clear();
+    m_leftBelow.clear();
     m_leftNames.clear();
     m_unevenLoops.clear();
     m_staticFunctionValues.clear();
@@ -534,6 +545,8 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
                 // The names a break leaves go, and with them what the pass left
                 // above them: values with effects print where they were made.
                 const std::size_t base = m_enumerations.back().base;
+                // A left value that equals null stops the pops: names stay below it.
+                if (m_stack.size() > base) m_enumerations.back().leaky = true;
                 PrintLeftValues(base);
                 while (m_stack.size() > base) m_stack.pop_back();
                 m_pendingSkip = 7;
@@ -575,12 +588,16 @@ void CAvm1Decompiler::CloseEnumerations(std::uint32_t position) {
         if (!noLoop && !(e.end != 0 && position >= e.end) && e.depth <= m_stackFloors.size()) break;
         // What the passes left above the names stays on the player's stack
         // unread: values with effects print where they were made.
-        if (!noLoop && e.depth == m_stackFloors.size() && m_stack.size() > e.base) {
-            PrintLeftValues(e.base);
-            while (m_stack.size() > e.base) m_stack.pop_back();
+        if (!noLoop && e.depth == m_stackFloors.size()) {
+            if (m_stack.size() > e.base) {
+                PrintLeftValues(e.base);
+                while (m_stack.size() > e.base) m_stack.pop_back();
+            }
+            if (e.leaky || e.uneven) m_leftBelow.emplace_back(e.depth, e.base);
         }
         m_enumerations.pop_back();
     }
+    while (!m_leftBelow.empty() && m_leftBelow.back().first > m_stackFloors.size()) m_leftBelow.pop_back();
 }
 
 bool CAvm1Decompiler::AtNamesCleanup() const {
@@ -2016,6 +2033,7 @@ void CAvm1Decompiler::OnJumpToEnumeration(std::uint32_t jumpStart, std::uint32_t
         return;
     }
     if (left <= 0) return;
+    e.leaky = true;
     // The top value is the next pass's name: it is kept in a variable where
     // it is made; the values below it stay on the stack unread.
     const std::string variable = "forin_next" + (index > 1 ? Decimal(static_cast<long long>(index)) : std::string());

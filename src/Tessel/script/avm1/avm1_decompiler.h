@@ -260,12 +260,18 @@ private:
         // A pass took names (or values below them) off the stack, or the
         // jumps back found stacks that differ.
         bool uneven = false;
+        // Passes may leave values on the player's stack once the loop ends.
+        bool leaky = false;
         // The values above the base at the jumps back read so far, and the
         // place mark of the top one.
         int left = -1;
         std::int32_t topMark = -1;
     };
     std::deque<Enumeration> m_enumerations;
+    // Per ended loop that may have left values on the player's stack: the
+    // function nesting and the stack's height it ended at. Code that reads
+    // below that height reads those values.
+    std::vector<std::pair<std::size_t, std::size_t>> m_leftBelow;
     // Loops whose passes leave their next name, by the position of the jump
     // back: the variable that holds it, the loop's start, whether the loop is
     // in a function and whether it prints as a for...in.

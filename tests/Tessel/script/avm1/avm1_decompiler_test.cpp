@@ -117,6 +117,14 @@ const Case kControlFlow[] = {
      "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
      "for (forin_next in o)\n{\n    do\n    {\n        k = forin_next;\n        forin_next = h();\n"
      "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n"},
+    // Code after such a loop that reads below its own values reads what the passes left.
+    {"value read after a for...in whose passes left values",
+     Cat({ForIn("p", Cat({Push({PInt(0), PStr("h")}), Op(0x3D)})), Op(0x26), Push({PStr("x")}), Op(0x26), Op(0)}),
+     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
+     "for (forin_next in p)\n{\n    do\n    {\n        k = forin_next;\n        forin_next = h();\n"
+     "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n"
+     "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.\n"
+     "trace (null);\ntrace (\"x\");\n"},
     // A body that reads the name where it is left, and stores it nowhere.
     {"call left in a for...in that stores no name",
      Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Action(0x87, {0}), Push({PNull()}), Op(0x49), If(23), Push({PReg(0)}),
