@@ -210,11 +210,26 @@ CExprNode& CAvm1Decompiler::Register(std::size_t number) {
 std::size_t CAvm1Decompiler::OperandFloor() const { return m_stackFloors.empty() ? 0 : m_stackFloors.back(); }
 
 CAvm1Decompiler::NodePtr CAvm1Decompiler::PopValue() {
+    if (!m_leftBelow.empty() && m_leftBelow.back().first == m_stackFloors.size() &&
+        m_stack.size() <= m_leftBelow.back().second) {
+        m_leftBelow.clear();
+        // Before the lines of the action that reads it.
+        const char* note =
+            "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.";
+        m_textWork += 128;
+        m_lines.emplace(FindLineAtFrom(m_lines.end(), m_actionStart), kLineStatement, 0x01, m_actionStart, note,
+                        m_actionStart);
+    }
     if (m_stack.size() > OperandFloor()) {
         NodePtr node = std::move(m_stack.back());
         m_stack.pop_back();
+        // A pass of an enumeration's loop that takes values below its names.
+        for (Enumeration& e : m_enumerations)
+            if (e.end != 0 && e.depth == m_stackFloors.size() && m_stack.size() < e.base) e.uneven = true;
         return node;
     }
+    for (Enumeration& e : m_enumerations)
+        if (e.end != 0 && e.depth == m_stackFloors.size()) e.uneven = true;
     return std::make_unique<CExprNode>(kValueNull, 0, "null");
 }
 
@@ -256,7 +271,9 @@ void CAvm1Decompiler::PrintLeftValues(std::size_t floor) {
 
 void CAvm1Decompiler::PushValue(NodePtr node) {
     node->LimitHeight(kMaxExprHeight);
-    if (node->EffectMark == -1 && HasEffect(*node)) {
+    // In an enumeration's loop every value keeps its place: one left by a
+    // pass is the next pass's name, made where the value was.
+    if (node->EffectMark == -1 && (HasEffect(*node) || !m_enumerations.empty())) {
         node->EffectMark = static_cast<std::int32_t>(m_effectPlaces.size());
         EffectPlace place;
         place.first = m_lines.empty();
@@ -294,6 +311,10 @@ void CAvm1Decompiler::Decompile() {
     m_pos = 0;
     m_lines.clear();
     m_effectPlaces.clear();
+    m_enumerations.clear();
+    m_leftBelow.clear();
+    m_leftNames.clear();
+    m_unevenLoops.clear();
     m_staticFunctionValues.clear();
     m_inStaticFunctionValue = false;
     m_actionCount = 0;
@@ -457,10 +478,17 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
         case 0x43: OnInitObject(); break;
         case 0x44: PushCallExpression("typeof", 1, true); break;
         case 0x45: PushCallExpression("targetPath", 1, true); break;
-        case 0x46: {
+        case 0x46:
+        case 0x55: {
             CExprNode* top = TopValue();
-            top->MakeEval();
+            if (code == 0x46) top->MakeEval();
             top->Flags = kFlagScopeName;
+            Enumeration e;
+            e.head = m_actionStart + 1;
+            e.base = m_stack.size() > OperandFloor() ? m_stack.size() - 1 : m_stack.size();
+            e.depth = m_stackFloors.size();
+            e.inFunction = !m_functionEndStack.empty();
+            m_enumerations.push_back(e);
             break;
         }
         case 0x47: PushBinary(kOpAdd, false); break;
@@ -490,7 +518,6 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
         case 0x52: OnCallMethod(); break;
         case 0x53: OnNewMethod(); break;
         case 0x54: PushBinary(kOpInstanceOf, false); break;
-        case 0x55: TopValue()->Flags = kFlagScopeName; break;
         case 0x60: PushBinary(kOpBitAnd, false); break;
         case 0x61: PushBinary(kOpBitOr, false); break;
         case 0x62: PushBinary(kOpBitXor, false); break;
@@ -512,7 +539,22 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
         case 0x8E: OnDefineFunction(true); break;
         case 0x8F: OnTry(); break;
         case 0x94: OnWith(); break;
-        case 0x96: OnPush(); break;
+        case 0x96:
+            if (AtNamesCleanup() && !m_enumerations.empty() && m_enumerations.back().end > m_actionStart &&
+                m_enumerations.back().depth == m_stackFloors.size()) {
+                // The names a break leaves go, and with them what the pass left
+                // above them: values with effects print where they were made.
+                const std::size_t base = m_enumerations.back().base;
+                // A left value that equals null stops the pops: names stay below it.
+                if (m_stack.size() > base) m_enumerations.back().leaky = true;
+                PrintLeftValues(base);
+                while (m_stack.size() > base) m_stack.pop_back();
+                m_pendingSkip = 7;
+                m_actionCount += 3;
+                break;
+            }
+            OnPush();
+            break;
         case 0x99: OnJump(); break;
         case 0x9A: OnGetUrl2(); break;
         case 0x9B: OnDefineFunction(false); break;
@@ -535,6 +577,34 @@ void CAvm1Decompiler::CloseStructures(std::uint32_t position) {
     CloseTries(position);
     CloseWiths(position);
     CloseShortCircuits(position);
+    CloseEnumerations(position);
+}
+
+void CAvm1Decompiler::CloseEnumerations(std::uint32_t position) {
+    while (!m_enumerations.empty()) {
+        const Enumeration& e = m_enumerations.back();
+        // No loop reads the names: the enumerate stands alone.
+        const bool noLoop = e.end == 0 && position > e.head + 16;
+        if (!noLoop && !(e.end != 0 && position >= e.end) && e.depth <= m_stackFloors.size()) break;
+        // What the passes left above the names stays on the player's stack
+        // unread: values with effects print where they were made.
+        if (!noLoop && e.depth == m_stackFloors.size()) {
+            if (m_stack.size() > e.base) {
+                PrintLeftValues(e.base);
+                while (m_stack.size() > e.base) m_stack.pop_back();
+            }
+            if (e.leaky || e.uneven) m_leftBelow.emplace_back(e.depth, e.base);
+        }
+        m_enumerations.pop_back();
+    }
+    while (!m_leftBelow.empty() && m_leftBelow.back().first > m_stackFloors.size()) m_leftBelow.pop_back();
+}
+
+bool CAvm1Decompiler::AtNamesCleanup() const {
+    const std::uint32_t at = m_actionStart;
+    return At(at) == 0x96 && At(at + 1) == 0x01 && At(at + 2) == 0x00 && At(at + 3) == 0x02 && At(at + 4) == 0x49 &&
+           At(at + 5) == 0x12 && At(at + 6) == 0x9D && At(at + 7) == 0x02 && At(at + 8) == 0x00 &&
+           At(at + 9) == 0xF5 && At(at + 10) == 0xFF;
 }
 
 void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
@@ -1842,6 +1912,14 @@ void CAvm1Decompiler::OnIf() {
     const std::int16_t offset = static_cast<std::int16_t>(ReadU16());
     const std::uint32_t target = static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{m_pos} + offset));
     NodePtr c = PopValue();
+    // The test of an enumeration's loop, right after its start: where it goes
+    // when the name equals null is the loop's exit.
+    if (!m_enumerations.empty()) {
+        Enumeration& e = m_enumerations.back();
+        if (e.end == 0 && m_actionStart > e.head && m_actionStart <= e.head + 16 && target > m_pos &&
+            c->Op == kOpEquals && e.depth == m_stackFloors.size())
+            e.end = target;
+    }
     auto line = EmitLine(kLineStatement, 0x9D, m_actionStart, "if (" + c->Text + ") goto " + Decimal(target), target);
     Attach(line, std::move(c));
     if (target >= 5 && At(target - 5) == 0x99) {
@@ -1858,6 +1936,7 @@ void CAvm1Decompiler::OnJump() {
     const std::uint32_t t = static_cast<std::uint32_t>(std::max<std::int64_t>(0, t64));
     const std::uint32_t jumpStart = m_actionStart;
     const std::string text = "// Jump to " + Decimal(t);
+    if (offset < 0) OnJumpToEnumeration(jumpStart, p, t);
     if (!m_functionEndStack.empty()) {
         const std::uint32_t end = std::min<std::uint32_t>(m_functionEndStack.back(), GetLength());
         bool flag = false;
@@ -1912,6 +1991,66 @@ void CAvm1Decompiler::OnJump() {
     ifLine->Opcode = 0;
     m_candidateSizes.pop_back();
     m_candidateJumps.pop_back();
+}
+
+void CAvm1Decompiler::OnJumpToEnumeration(std::uint32_t jumpStart, std::uint32_t next, std::uint32_t target) {
+    std::size_t index = m_enumerations.size();
+    while (index > 0 && m_enumerations[index - 1].head != target) --index;
+    if (index == 0) return;
+    Enumeration& e = m_enumerations[index - 1];
+    if (e.end == 0 || e.end < next || e.depth != m_stackFloors.size()) return;
+    // A jump right after a jump (or a return or a throw) that no branch
+    // reaches never runs: a break before it ended the pass.
+    const std::uint8_t previous = At(m_lastActionStart);
+    if (m_lastActionStart < jumpStart && (previous == 0x99 || previous == 0x3E || previous == 0x2A)) {
+        bool reached = false;
+        for (auto it = m_lines.rbegin(); it != m_lines.rend() && !reached && it->Position > e.head; ++it)
+            reached = (it->Opcode == 0x99 || it->Opcode == 0x9D) && it->Target == jumpStart;
+        if (!reached) return;
+    }
+    const int left = m_stack.size() >= e.base ? static_cast<int>(m_stack.size() - e.base) : -1;
+    const std::int32_t mark = left > 0 ? m_stack.back()->EffectMark : -1;
+    if (left < 0) e.uneven = true;
+    // Every jump back must leave the same next name.
+    if (e.left >= 0 && (e.left != left || (left > 0 && (mark < 0 || mark != e.topMark)))) e.uneven = true;
+    e.left = left;
+    e.topMark = mark;
+    // The jump back at the end of the body is followed by the loop's exit or
+    // by the loop that pops the names a break leaves.
+    const bool cleanupNext = At(next) == 0x96 && At(next + 1) == 0x01 && At(next + 3) == 0x02 &&
+                             At(next + 4) == 0x49 && next + 11 == e.end;
+    if (next != e.end && !cleanupNext) return;
+    // A value made in a branch of the body is no name of every pass.
+    if (left > 0 && mark >= 0 && static_cast<std::size_t>(mark) < m_effectPlaces.size()) {
+        const std::uint32_t made = m_effectPlaces[static_cast<std::size_t>(mark)].position;
+        for (auto it = m_lines.rbegin(); it != m_lines.rend() && it->Position > e.head; ++it) {
+            const bool branch = (it->Opcode == 0x9D || it->Opcode == 0x99) && it->Target <= jumpStart;
+            if (branch && it->Position < made && made < it->Target) e.uneven = true;
+        }
+    }
+    if (e.uneven) {
+        m_unevenLoops.emplace_back(jumpStart, e.head);
+        return;
+    }
+    if (left <= 0) return;
+    e.leaky = true;
+    // The top value is the next pass's name: it is kept in a variable where
+    // it is made; the values below it stay on the stack unread.
+    const std::string variable = "forin_next" + (index > 1 ? Decimal(static_cast<long long>(index)) : std::string());
+    NodePtr v = PopValue();
+    const std::string statement = variable + " = " + v->Text + ";";
+    m_textWork += statement.size() + 1;
+    CodeLineIt line;
+    if (mark >= 0 && static_cast<std::size_t>(mark) < m_effectPlaces.size()) {
+        const EffectPlace& place = m_effectPlaces[static_cast<std::size_t>(mark)];
+        line = m_lines.emplace(place.first ? m_lines.begin() : std::next(place.after), kLineStatement, 0x1D,
+                               place.position, statement, place.next);
+    } else {
+        line = EmitLine(kLineStatement, 0x1D, jumpStart > 0 ? jumpStart - 1 : 0, statement, jumpStart);
+    }
+    v->EffectMark = -2;
+    Attach(line, std::move(v));
+    m_leftNames[jumpStart] = {variable, e.head, e.inFunction, false};
 }
 
 void CAvm1Decompiler::OnWaitForFrame(bool fromStack) {
@@ -2409,7 +2548,26 @@ bool CAvm1Decompiler::EnumerationThroughRegister(CodeLineIt L, const std::vector
     return true;
 }
 
+namespace {
+constexpr const char* kLeftNameNote =
+    "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.";
+constexpr const char* kUnevenNote =
+    "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.";
+constexpr const char* kUnstoredNameNote =
+    "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name: the loop below "
+    "does not play as its byte code does.";
+}  // namespace
+
 void CAvm1Decompiler::RebuildForIn() {
+    // Loops whose passes no printed form follows say so before they start.
+    const auto note = [this](std::uint32_t jump, std::uint32_t head, const char* text) {
+        CodeLineIt at = m_lines.begin();
+        while (at != m_lines.end() && !(at->Kind == kLineWhile && at->EndPosition == jump)) ++at;
+        if (at == m_lines.end()) at = FirstLineFrom(m_lines.begin(), head);
+        const std::uint32_t position = at == m_lines.end() ? head : at->Position;
+        InsertBefore(at, kLineStatement, 0x01, position, text, position);
+    };
+    for (const auto& [jump, head] : m_unevenLoops) note(jump, head, kUnevenNote);
     for (auto W = m_lines.begin(); W != m_lines.end(); ++W) {
         if (W->Kind != kLineWhile || W->Operands.empty()) continue;
         CExprNode* c = W->Operands[0].get();
@@ -2421,6 +2579,10 @@ void CAvm1Decompiler::RebuildForIn() {
         if (N == m_lines.end() || !(N->Opcode == 0x1D || N->Opcode == 0x3C || N->Opcode == 0x87) ||
             N->Operands.size() < 2 || !(N->Operands[1]->Flags & kFlagScopeName))
             continue;
+        if (m_leftNames.count(W->EndPosition)) {
+            RebuildForInWithLeftName(W, N, *c->Arg1);
+            continue;
+        }
         CodeLineIt end = FirstLineFrom(W, W->EndPosition);
         if (end != m_lines.end()) {
             end->Kind = kLineForEnd;
@@ -2437,6 +2599,50 @@ void CAvm1Decompiler::RebuildForIn() {
         }
         c->Arg0 = std::move(variable);
         SetBlockKind(*W, kLineForIn);
+    }
+    // A loop that keeps its next name but reads as no for...in (its passes
+    // take the name without storing it) has no printed form that plays alike.
+    for (const auto& [jump, left] : m_leftNames)
+        if (!left.printed) note(jump, left.head, kUnstoredNameNote);
+}
+
+// The player's loop: name = the first name (or the null below the names);
+// while (name != null) { variable = name; body; name = the value the body
+// leaves; }. Printed: the first name comes from a for...in that runs once,
+// the passes are a do...while on the kept value.
+void CAvm1Decompiler::RebuildForInWithLeftName(CodeLineIt W, CodeLineIt N, const CExprNode& names) {
+    LeftName& left = m_leftNames[W->EndPosition];
+    left.printed = true;
+    CExprNode* c = W->Operands[0].get();
+    // The loop's variable takes each name from the kept one.
+    const std::string namesText = names.Text;
+    if (EndsWith(N->Text, namesText + ";")) {
+        N->Text = N->Text.substr(0, N->Text.size() - namesText.size() - 1) + left.variable + ";";
+        N->Operands[1] = std::make_unique<CExprNode>(kValueName, 0, left.variable);
+    }
+    auto variable = std::make_unique<CExprNode>(kValueName, kFlagEvalName,
+                                                (left.inFunction ? "var " : "") + left.variable);
+    if (StartsWith(c->Arg1->Text, "eval(") && EndsWith(c->Arg1->Text, ")") && c->Arg1->Arg0 == nullptr) {
+        const std::string inner = c->Arg1->Text.substr(5, c->Arg1->Text.size() - 6);
+        if (IsPlainPath(inner)) c->Arg1->Text = inner;
+    }
+    c->Arg0 = std::move(variable);
+    SetBlockKind(*W, kLineForIn);
+    InsertBefore(W, kLineStatement, 0x01, W->Position, kLeftNameNote, W->Position);
+    CodeLineIt d = InsertBefore(N, kLineDo, 0, N->Position, "do", N->Position);
+    d->EndPosition = W->EndPosition;
+    CodeLineIt end = FirstLineFrom(W, W->EndPosition);
+    const std::uint32_t at = end != m_lines.end() ? end->Position : W->EndPosition;
+    InsertBefore(end, kLineDoEnd, 0, at, "while (" + left.variable + " != null)", at);
+    InsertBefore(end, kLineBreak, 0, at, "break;", at);
+    if (end == m_lines.end()) return;
+    end->Kind = kLineForEnd;
+    end->Text = "// end of for...in";
+    // Outside a function the kept name is a variable of the timeline: it
+    // goes once the loop ends, as the byte code has none.
+    if (!left.inFunction) {
+        m_textWork += left.variable.size() + 10;
+        InsertBefore(std::next(end), kLineStatement, 0x3B, at, "delete " + left.variable + ";", at);
     }
 }
 

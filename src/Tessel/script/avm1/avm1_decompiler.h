@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -118,6 +119,14 @@ private:
     void CloseTries(std::uint32_t position);
     void CloseWiths(std::uint32_t position);
     void CloseShortCircuits(std::uint32_t position);
+    // Ends the enumerations whose loops end at or before the position.
+    void CloseEnumerations(std::uint32_t position);
+    // The loop that pops an enumeration's names up to its null: at the
+    // action's start, a push of null, an equals, a not and an if back to
+    // the push.
+    bool AtNamesCleanup() const;
+    // A jump back to the start of an enumeration's loop.
+    void OnJumpToEnumeration(std::uint32_t jumpStart, std::uint32_t next, std::uint32_t target);
 
     // Handlers.
     void PushCallExpression(const std::string& name, int count, bool inOrder);
@@ -191,6 +200,9 @@ private:
     void RebuildWhile();
     bool EnumerationThroughRegister(CodeLineIt L, const std::vector<CodeLineIt>& statements);
     void RebuildForIn();
+    // A for...in whose body leaves the next name: the names pass through a
+    // variable that the body's value is assigned to where it is made.
+    void RebuildForInWithLeftName(CodeLineIt W, CodeLineIt N, const CExprNode& names);
     void RebuildFor();
     void RebuildSwitch();
     void MarkBreakContinue();
@@ -235,6 +247,44 @@ private:
         std::uint32_t position = 0, next = 0;
     };
     std::vector<EffectPlace> m_effectPlaces;
+    // An enumeration and the loop that reads its names: the player pushes a
+    // null, then the names; each pass takes the top value as its name and
+    // ends at one that equals null. A value that a pass leaves on the stack
+    // is the next pass's name.
+    struct Enumeration {
+        std::uint32_t head = 0;    // the loop's start, the action after the enumerate
+        std::uint32_t end = 0;     // the loop's exit, once its test is read
+        std::size_t base = 0;      // the stack's height below the names
+        std::size_t depth = 0;     // of the function nesting (the stack floors)
+        bool inFunction = false;
+        // A pass took names (or values below them) off the stack, or the
+        // jumps back found stacks that differ.
+        bool uneven = false;
+        // Passes may leave values on the player's stack once the loop ends.
+        bool leaky = false;
+        // The values above the base at the jumps back read so far, and the
+        // place mark of the top one.
+        int left = -1;
+        std::int32_t topMark = -1;
+    };
+    std::deque<Enumeration> m_enumerations;
+    // Per ended loop that may have left values on the player's stack: the
+    // function nesting and the stack's height it ended at. Code that reads
+    // below that height reads those values.
+    std::vector<std::pair<std::size_t, std::size_t>> m_leftBelow;
+    // Loops whose passes leave their next name, by the position of the jump
+    // back: the variable that holds it, the loop's start, whether the loop is
+    // in a function and whether it prints as a for...in.
+    struct LeftName {
+        std::string variable;
+        std::uint32_t head = 0;
+        bool inFunction = false;
+        bool printed = false;
+    };
+    std::map<std::uint32_t, LeftName> m_leftNames;
+    // Loops whose passes leave the stack unevenly, by the position of the
+    // jump back and of the loop's start: no printed form plays as they do.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unevenLoops;
     std::vector<NodePtr> m_orphans;
 
     std::deque<std::uint32_t> m_functionEndStack;

@@ -99,6 +99,39 @@ const Case kControlFlow[] = {
      "while (a)\n{\n    trace (\"x\");\n} // end while\n"},
     {"do while", Cat({Push({PStr("x")}), Op(0x26), Push({PStr("a")}), Op(0x1C), If(-19), Op(0)}),
      "do\n{\n    trace (\"x\");\n} while (a)\n"},
+    // Passes of a for...in that leave the stack otherwise on some paths than on
+    // others, or take names off it, have no printed form that plays alike.
+    {"value left in a branch of a for...in",
+     Cat({ForIn("p", Cat({Push({PStr("c")}), Op(0x1C), Op(0x12), If(12), Push({PInt(0), PStr("h")}), Op(0x3D)})),
+          Op(0)}),
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "for (k in p)\n{\n    if (c)\n    {\n        h();\n    } // end if\n} // end of for...in\n"},
+    {"name taken by a pass of a for...in",
+     Cat({ForIn("p", Cat({Op(0x17), Push({PStr("k")}), Op(0x1C), Op(0x26)})), Op(0)}),
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "for (k in p)\n{\n    null;\n    trace (k);\n} // end of for...in\n"},
+    // The name taken off the stack by a copy and a swap.
+    {"call left in a for...in read without a register",
+     Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Op(0x4C), Push({PNull()}), Op(0x49), If(25), Push({PStr("k")}),
+          Op(0x4D), Op(0x1D), Push({PInt(0), PStr("h")}), Op(0x3D), Jump(-36), Op(0)}),
+     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
+     "for (forin_next in o)\n{\n    do\n    {\n        k = forin_next;\n        forin_next = h();\n"
+     "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n"},
+    // Code after such a loop that reads below its own values reads what the passes left.
+    {"value read after a for...in whose passes left values",
+     Cat({ForIn("p", Cat({Push({PInt(0), PStr("h")}), Op(0x3D)})), Op(0x26), Push({PStr("x")}), Op(0x26), Op(0)}),
+     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
+     "for (forin_next in p)\n{\n    do\n    {\n        k = forin_next;\n        forin_next = h();\n"
+     "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n"
+     "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.\n"
+     "trace (null);\ntrace (\"x\");\n"},
+    // A body that reads the name where it is left, and stores it nowhere.
+    {"call left in a for...in that stores no name",
+     Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Action(0x87, {0}), Push({PNull()}), Op(0x49), If(23), Push({PReg(0)}),
+          Op(0x26), Push({PInt(0), PStr("h")}), Op(0x3D), Jump(-37), Op(0)}),
+     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name: the loop below "
+     "does not play as its byte code does.\n"
+     "while (o != null)\n{\n    trace (o);\n    forin_next = h();\n} // end while\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ControlFlow, Avm1Texts, ::testing::ValuesIn(kControlFlow));
 

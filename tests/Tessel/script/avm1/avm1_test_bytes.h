@@ -72,4 +72,16 @@ inline Bytes Pool(std::initializer_list<std::string> names) {
     return Action(0x88, payload);
 }
 
+// for (k in object) { body } as the project's compiler writes it: the names
+// come through register 0; with breaks set, the body ends with a break, a
+// jump to the loop after the jump back that pops the names left.
+inline Bytes ForIn(const std::string& object, const Bytes& body, bool breaks = false) {
+    const Bytes cleanup = Cat({Push({PNull()}), Op(0x49), Op(0x12), If(-11)});
+    const Bytes pass = Cat({Push({PStr("k"), PReg(0)}), Op(0x1D), body, breaks ? Jump(5) : Bytes{}});
+    const Bytes test = Cat({Action(0x87, {0}), Push({PNull()}), Op(0x49),
+                            If(static_cast<int>(pass.size() + 5 + cleanup.size()))});
+    return Cat({Push({PStr(object)}), Op(0x1C), Op(0x55), test, pass,
+                Jump(-static_cast<int>(test.size() + pass.size() + 5)), cleanup});
+}
+
 }  // namespace avm1_test

@@ -415,6 +415,90 @@ const char* const kPropertiesByTextPrinted =
     "trace (getProperty(\"\", String(\"11ABC\")));\ntrace (getProperty(\"\", String(\"ABC\")));\n"
     "trace (_visible);\n";
 
+// Loops whose bodies leave values on the stack, as hand-written movies have them.
+namespace left {
+
+using namespace avm1_test;
+
+Bytes Function(const std::string& name, const Bytes& body) {
+    return Cat({Action(0x9B, Cat({Str(name), U16(0), U16(static_cast<int>(body.size()))})), body});
+}
+
+// A call whose value stays on the stack.
+Bytes Call(const std::string& name) { return Cat({Push({PInt(0), PStr(name)}), Op(0x3D)}); }
+Bytes TraceText(const std::string& text) { return Cat({Push({PStr(text)}), Op(0x26)}); }
+Bytes TraceVariable(const std::string& name) { return Cat({Push({PStr(name)}), Op(0x1C), Op(0x26)}); }
+
+// function f() { trace("f"); } function g() { trace("g"); return "g"; }
+// function h() { n = n + 1; trace("h" + n); if (n < 3) return "x" + n; }: h gives two
+// texts, then undefined. o = {a: 1, b: 2}; p = {a: 1}; n = 0;
+Bytes Setup() {
+    const Bytes hReturns = Cat({Push({PStr("x"), PStr("n")}), Op(0x1C), Op(0x47), Op(0x3E)});
+    const Bytes h = Cat({Push({PStr("n"), PStr("n")}), Op(0x1C), Push({PInt(1)}), Op(0x47), Op(0x1D),
+                         Push({PStr("h"), PStr("n")}), Op(0x1C), Op(0x47), Op(0x26),
+                         Push({PStr("n")}), Op(0x1C), Push({PInt(3)}), Op(0x48), Op(0x12),
+                         If(static_cast<int>(hReturns.size())), hReturns});
+    return Cat({Function("f", TraceText("f")), Function("g", Cat({TraceText("g"), Push({PStr("g")}), Op(0x3E)})),
+                Function("h", h),
+                Push({PStr("o"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D),
+                Push({PStr("o")}), Op(0x1C), Push({PStr("a"), PInt(1)}), Op(0x4F),
+                Push({PStr("o")}), Op(0x1C), Push({PStr("b"), PInt(2)}), Op(0x4F),
+                Push({PStr("p"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D),
+                Push({PStr("p")}), Op(0x1C), Push({PStr("a"), PInt(1)}), Op(0x4F),
+                Push({PStr("n"), PInt(0)}), Op(0x1D)});
+}
+
+const std::string kSetupText =
+    "function f()\n{\n    trace (\"f\");\n} // End of the function\n"
+    "function g()\n{\n    trace (\"g\");\n    return (\"g\");\n} // End of the function\n"
+    "function h()\n{\n    n = n + 1;\n    trace (\"h\" + n);\n    if (n < 3)\n    {\n"
+    "        return (\"x\" + n);\n    } // end if\n} // End of the function\n"
+    "o = new Object();\no.a = 1;\no.b = 2;\np = new Object();\np.a = 1;\nn = 0;\n";
+
+// The text of a for...in over object whose passes leave the next name, with
+// the body's lines (which keep the name in forin_next).
+std::string LeftNameLoop(const std::string& object, const std::string& body) {
+    return "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
+           "for (forin_next in " + object + ")\n{\n    do\n    {\n        k = forin_next;\n" + body +
+           "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n";
+}
+
+// function loop() { for (var k in p) { trace(k); h(); if (k == "x1") continue; trace("end"); } }
+// loop(); with h's value left before the continue too.
+Bytes LoopInAFunction() {
+    const Bytes cleanup = Cat({Push({PNull()}), Op(0x49), Op(0x12), If(-11)});
+    const Bytes before = Cat({Push({PStr("k"), PReg(0)}), Op(0x3C), TraceVariable("k"), Call("h"), Push({PStr("k")}),
+                              Op(0x1C), Push({PStr("x1")}), Op(0x49), Op(0x12), If(5)});
+    const Bytes after = TraceText("end");
+    const Bytes test = Cat({Action(0x87, {0}), Push({PNull()}), Op(0x49),
+                            If(static_cast<int>(before.size() + 5 + after.size() + 5 + cleanup.size()))});
+    const int toHead = static_cast<int>(test.size() + before.size()) + 5;
+    const Bytes loop = Cat({Push({PStr("p")}), Op(0x1C), Op(0x55), test, before, Jump(-toHead), after,
+                            Jump(-(toHead + static_cast<int>(after.size()) + 5)), cleanup});
+    return Cat({Function("loop", loop), Call("loop"), Op(0x17)});
+}
+
+// n = n + 1; f(); with the call's value left.
+Bytes CountAndCall() {
+    return Cat({Push({PStr("n"), PStr("n")}), Op(0x1C), Push({PInt(1)}), Op(0x47), Op(0x1D), Call("f")});
+}
+
+// while (n < 2) { n = n + 1; f(); }
+Bytes While() {
+    const Bytes body = CountAndCall();
+    const Bytes test = Cat({Push({PStr("n")}), Op(0x1C), Push({PInt(2)}), Op(0x48), Op(0x12),
+                            If(static_cast<int>(body.size()) + 5)});
+    return Cat({test, body, Jump(-static_cast<int>(test.size() + body.size() + 5))});
+}
+
+// do { n = n + 1; f(); } while (n < 2);
+Bytes DoWhile() {
+    const Bytes body = Cat({CountAndCall(), Push({PStr("n")}), Op(0x1C), Push({PInt(2)}), Op(0x48)});
+    return Cat({body, If(-static_cast<int>(body.size() + 5))});
+}
+
+}  // namespace left
+
 const std::vector<PrintedBlock>& PrintedBlocks() {
     using namespace avm1_test;
     static const std::vector<PrintedBlock> blocks = {
@@ -641,6 +725,59 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
           "Number(limit) == 1 ? startDrag(startDrag_target, true, 10, 20, 30, 40) : startDrag(startDrag_target, true);\n"
           "delete startDrag_target;\nstopDrag ();\ntrace (startDrag_target);\n"),
          false, "", {"target", "limit", "undefined"}},
+        // Bodies that leave a call's value on the stack. A for...in takes the value as
+        // its next name: it ends at a value that equals null, names left unread.
+        {"call left before the break of a for...in", 6,
+         Cat({left::Setup(), ForIn("o", Cat({left::TraceText("pass"), left::Call("f")}), true),
+              ForIn("o", Cat({left::TraceText("pass"), left::Call("g")}), true), left::TraceText("after"),
+              Op(0)}),
+         false,
+         left::kSetupText +
+             "for (k in o)\n{\n    trace (\"pass\");\n    f();\n    break;\n} // end of for...in\n"
+             "for (k in o)\n{\n    trace (\"pass\");\n    g();\n    break;\n} // end of for...in\ntrace (\"after\");\n",
+         false, "", {"pass", "f", "pass", "g", "after"}},
+        {"call that gives undefined left in a for...in", 6,
+         Cat({left::Setup(), ForIn("o", Cat({left::TraceText("pass"), left::Call("f")}), false),
+              left::TraceVariable("k"), Op(0)}),
+         false,
+         left::kSetupText +
+             left::LeftNameLoop("o", "        trace (\"pass\");\n        forin_next = f();\n") + "trace (k);\n",
+         false, "", {"pass", "f", "b"}},
+        {"call that gives names left in a for...in", 6,
+         Cat({left::Setup(), ForIn("p", Cat({left::TraceVariable("k"), left::Call("h")}), false),
+              left::TraceVariable("k"), left::TraceVariable("forin_next"), Op(0)}),
+         false,
+         left::kSetupText + left::LeftNameLoop("p", "        trace (k);\n        forin_next = h();\n") +
+             "trace (k);\ntrace (forin_next);\n",
+         false, "", {"a", "h1", "x1", "h2", "x2", "h3", "x2", "undefined"}},
+        // A continue after the value is made goes on with it as well.
+        {"call left in a for...in of a function, before a continue", 6,
+         Cat({left::Setup(), left::LoopInAFunction(), left::TraceVariable("forin_next"), Op(0)}), false,
+         left::kSetupText +
+             "function loop()\n{\n"
+             "    // Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
+             "    for (var forin_next in p)\n    {\n        do\n        {\n            var k = forin_next;\n"
+             "            trace (k);\n            forin_next = h();\n            if (k == \"x1\")\n            {\n"
+             "                continue;\n            } // end if\n            trace (\"end\");\n"
+             "        } while (forin_next != null)\n        break;\n    } // end of for...in\n"
+             "} // End of the function\nloop();\ntrace (forin_next);\n",
+         false, "", {"a", "h1", "end", "x1", "h2", "x2", "h3", "end", "undefined"}},
+        // The value below the top one stays unread; the top one is the name.
+        {"two calls left in a for...in before its last statement", 6,
+         Cat({left::Setup(), ForIn("p", Cat({left::Call("f"), left::Call("h"), left::TraceVariable("k")}), false),
+              left::TraceVariable("k"), Op(0)}),
+         false,
+         left::kSetupText +
+             left::LeftNameLoop("p", "        f();\n        forin_next = h();\n        trace (k);\n") +
+             "trace (k);\n",
+         false, "", {"f", "h1", "a", "f", "h2", "x1", "f", "h3", "x2", "x2"}},
+        // A while's or a do's test pushes its own value: what a pass leaves stays unread.
+        {"call left in a while", 6, Cat({left::Setup(), left::While(), left::TraceVariable("n"), Op(0)}), false,
+         std::string(left::kSetupText) + "while (n < 2)\n{\n    n = n + 1;\n    f();\n} // end while\ntrace (n);\n", false, "",
+         {"f", "f", "2"}},
+        {"call left in a do...while", 6, Cat({left::Setup(), left::DoWhile(), left::TraceVariable("n"), Op(0)}), false,
+         std::string(left::kSetupText) + "do\n{\n    n = n + 1;\n    f();\n} while (n < 2)\ntrace (n);\n", false, "",
+         {"f", "f", "2"}},
     };
     return blocks;
 }
