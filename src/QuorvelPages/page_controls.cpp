@@ -435,6 +435,9 @@ CSpinButtons::CSpinButtons(QWidget* parent, CNumberEdit* buddy)
     }
     m_up->setObjectName(QStringLiteral("up"));
     m_down->setObjectName(QStringLiteral("down"));
+    // Arrows only: readers of the screen hear what a press does.
+    m_up->setAccessibleName(tr("Increase"));
+    m_down->setAccessibleName(tr("Decrease"));
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     m_clock = [timer] { return timer->elapsed(); };

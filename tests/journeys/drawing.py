@@ -12,9 +12,9 @@ from PIL import Image
 
 import readers
 from context import (FILL, LINE, content, differing, eventually, export_movie, holds_colour, is_focused,
-                     open_text_box, shape_to_animate)
-from driver import (JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, shown_item, strip_accel, wait_until,
-                    walk)
+                     is_selected, open_text_box, shape_to_animate)
+from driver import (JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, shown_item,
+                    strip_accel, wait_until, walk)
 
 
 # ---------------------------------------------------------------- draw
@@ -703,8 +703,10 @@ def journey_colour_popup(c):
     """A rectangle is drawn (and stays selected); the fill colour button on
     the Tool tab drops the palette popup down, a click on a palette cell
     picks that colour, the popup closes and the rectangle's fill takes it in
-    one undo step; the saved document holds the colour. A drag from the line
-    colour button onto the stage picks the pixel under the pointer."""
+    one undo step; the saved document holds the colour. Read as a screen
+    reader reads it, the palette is a list of cells named by their colours,
+    walked by the arrows, Enter picking. A drag from the line colour button
+    onto the stage picks the pixel under the pointer."""
     s = c.start()
     c.choose_tool("Rectangle")
     s.drag(c.stage_point(0.1, 0.35), c.stage_point(0.35, 0.65))
@@ -752,6 +754,29 @@ def journey_colour_popup(c):
     undone = c.save_as("undone.zva")
     changed = differing(content(before), content(undone))
     c.check(not changed, f"one Undo does not take the picked colour back (streams differ: {changed})")
+
+    # As a screen reader reads it: the palette is a list of its cells named
+    # by their colours, the fill's own (red) selected; Right moves to the
+    # next cell and Enter picks it.
+    s.click(button)
+    grid = s.find(s.app, None, "Palette", timeout=5, what="the palette popup's grid")
+    cells = [n for n in children(grid) if role_name(n) == "list item"] if grid is not None else []
+    c.check(len(cells) == 14 * 19 and node_name(cells[3 * 19 + 9]) == "#" + PALETTE_COLOUR.lower(),
+            f"the palette reads as {len(cells)} list items, cell (3, 9) named "
+            f"{node_name(cells[3 * 19 + 9]) if len(cells) > 3 * 19 + 9 else None!r}")
+    chosen = [node_name(n) for n in cells if is_selected(n)]
+    c.check(chosen == ["#ff0000"], f"the palette opened on the red fill selects {chosen}")
+    s.keys("Right")
+    moved = eventually(lambda: [node_name(n) for n in cells if is_selected(n)] == ["#990000"], 5,
+                       what="Right to select the next cell")
+    s.screenshot("palette-right")
+    c.check(moved, f"Right in the palette selects {[node_name(n) for n in cells if is_selected(n)]}, not #990000")
+    s.keys("Return")
+    eventually(lambda: s.find(s.app, None, "Palette", timeout=0) is None, 5, what="Enter to close the palette")
+    shown = eventually(lambda: any("990000" in t.lower() for t in s.texts(hexfield)) if hexfield else None, 5,
+                       what="the Hex field to show the cell Enter picked")
+    c.check(shown, f"Enter in the palette leaves the Hex field at {s.texts(hexfield) if hexfield else None}")
+    s.menu("Edit", "Undo")
 
     # One gesture from the line colour button onto a point of the stage
     # picks the screen's pixel there.

@@ -2,8 +2,10 @@
 (File > Export Movie... and Ctrl+E, as SWF, animated GIF and AVI), Publish,
 a closed Preview, an Import and Fast Export, without a click into the main
 window, Ctrl+S saves the document and Ctrl+Z or Ctrl+Y takes the next edit:
-the main window is active again and the stage has the keyboard back. Walked
-without a window manager, and under one (Openbox) in a German locale."""
+the main window is active again and the stage has the keyboard back. A
+Preview takes the keyboard as it opens: Escape closes it without a click.
+Walked without a window manager, and under one (Openbox) in a German
+locale."""
 import os
 import re
 import shutil
@@ -19,12 +21,17 @@ from pending_edits import mtime, send_close, written_anew
 from templates_and_wizards import publish_movie
 
 
-def frame_active(s):
-    """Whether the main window is the active one, as a screen reader sees it."""
+def window_active(window):
+    """Whether the window is the active one, as a screen reader sees it."""
     try:
-        return s.frame.getState().contains(pyatspi.STATE_ACTIVE)
+        return window.getState().contains(pyatspi.STATE_ACTIVE)
     except Exception:
         return False
+
+
+def frame_active(s):
+    """Whether the main window is the active one, as a screen reader sees it."""
+    return window_active(s.frame)
 
 
 def start_window_manager(c):
@@ -133,6 +140,22 @@ def walk_rounds(c):
     send_close(s, "^Preview")
     wait_until(lambda: preview not in s.windows() or not is_showing(preview), 20, what="the preview to close")
     rounds.after("closing File > Preview")
+
+    # The preview takes the keyboard as it opens: Escape, pressed without a
+    # click into it, closes it at once.
+    s.menu("File", "Preview")
+    preview = s.window("^Preview", 30)
+    s.screenshot("preview-again")
+    active = eventually(lambda: window_active(preview), 10, what="the preview to take the keyboard")
+    c.check(active is not None, "the preview opened by File > Preview is not the active window")
+    s.keys("Escape")
+    closed = eventually(lambda: preview not in s.windows() or not is_showing(preview), 10,
+                        what="Escape to close the preview it opened")
+    s.screenshot("preview-escape")
+    if not c.check(closed is not None, "Escape right after File > Preview opened it did not close the preview"):
+        send_close(s, "^Preview")
+        wait_until(lambda: preview not in s.windows() or not is_showing(preview), 20, what="the preview to close")
+    rounds.after("Escape in File > Preview")
 
     # Fast Export writes to the last movie's path again (Publish's).
     movies = {name: mtime(c.path(name)) for name in os.listdir(c.work) if name.endswith(".swf")}

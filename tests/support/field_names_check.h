@@ -2,8 +2,12 @@
 // What assistive tools read for the fields of a window: each page of it
 // (every tab of its tab bars, every page of its stacks) is shown in turn,
 // and every field shown that has no name, or whose name is only the value
-// it holds, is reported. The name is read as a screen reader reads it,
-// through the widget's accessible interface, so a label's buddy counts.
+// it holds, is reported; so is every other control the user operates (a
+// button, a slider) that has no name. The name is read as a screen reader
+// reads it, through the widget's accessible interface, so a label's buddy
+// counts.
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,14 +42,24 @@ inline QString FieldValue(QWidget* field) {
     return access ? access->text(QAccessible::Value) : QString();
 }
 
-// One line per field of the root shown now that is unnamed or named by its
-// value: "<where> <class> '<object name>': name '<name>', value '<value>'".
+// The controls that must carry a name: the fields, every button and every
+// slider but a scroll bar (a scroll bar moves a view that readers of the
+// screen read themselves).
+inline bool IsOperableControl(const QWidget* widget) {
+    if (pagectl::IsNamedField(widget)) return true;
+    if (qobject_cast<const QScrollBar*>(widget)) return false;
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractSlider*>(widget);
+}
+
+// One line per control of the root shown now that is unnamed or named by
+// its value: "<where> <class> '<object name>': name '<name>', value
+// '<value>'".
 inline void CollectUnnamedFields(QWidget* root, const std::string& where, std::set<QWidget*>& seen,
                                  std::vector<std::string>& problems) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
-        if (!pagectl::IsNamedField(widget) || !widget->isVisibleTo(root->window()) || seen.count(widget)) continue;
+        if (!IsOperableControl(widget) || !widget->isVisibleTo(root->window()) || seen.count(widget)) continue;
         const QString name = pagectl::FieldName(widget).trimmed();
         const QString value = FieldValue(widget).trimmed();
         if (!name.isEmpty() && name != value) continue;

@@ -97,6 +97,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "support/deadline.h"
+#include "support/field_names_check.h"
 
 namespace fs = std::filesystem;
 using test_support::ScaledMs;
@@ -1703,6 +1704,52 @@ TEST_F(MainFrame, OptionsAndSkinReachTheWindows) {
     EXPECT_TRUE(frame.OnCmdMsg(33455));
     EXPECT_TRUE(frame.GetToolBar()->styleSheet().contains("#d0d0d0"));
     SetSkinHost(nullptr);
+}
+
+// The main window's own controls as a screen reader reads them: every
+// button, slider and field it shows (the stage's option bar, the timeline's
+// frame ruler, the panels and each of their tabs) has a name, in each skin,
+// with the rulers shown and hidden.
+TEST_F(MainFrame, EveryControlOfTheWindowIsNamedInEveryLook) {
+    // As the program names its fields by their labels.
+    pagectl::CFieldNamer namer(&App());
+    DocumentStageHooks hooks;
+    InstallSkinHost();
+    ResetSkinType();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    frame.resize(1280, 900);
+    frame.show();
+    QApplication::processEvents();
+    const tessel_test::PageSwitch tabStrips{
+        [](QWidget* widget) {
+            auto* strip = dynamic_cast<CTabCtrlEx*>(widget);
+            return strip ? strip->GetItemCount() : 0;
+        },
+        [](QWidget* widget, int index) { dynamic_cast<CTabCtrlEx*>(widget)->SetCurSel(index, true); },
+    };
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } looks[] = {
+        {"gray skin", [] { SetSkinType(0); }},
+        {"blue skin", [] { SetSkinType(1); }},
+        {"without rulers", [&] { frame.OnCmdMsg(33145); }},
+    };
+    std::vector<std::string> unnamed;
+    for (const auto& look : looks) {
+        look.show();
+        QApplication::processEvents();
+        for (std::string& problem : tessel_test::UnnamedFields(&frame, look.name, {tabStrips}))
+            unnamed.push_back(std::move(problem));
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
+    SetSkinType(0);
+    SetSkinHost(nullptr);
+    // The scenes panel's tabs, walked, change the current scene: an edit
+    // the window would ask to save.
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
 }
 
 TEST_F(MainFrame, ToolbarLayoutComesBackFromTheProfileAndResetGivesTheStartOrder) {

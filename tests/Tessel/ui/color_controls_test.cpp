@@ -1,8 +1,10 @@
 // The colour pickers offscreen: hue bar and square point mappings, the
 // palette and its custom colours in a sandboxed profile, the popup driven
-// by mouse and keys as a user drives it, and the advanced dialog's fields.
+// by mouse and keys as a user drives it and read as a screen reader reads
+// it, and the advanced dialog's fields.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tessel/model/document/colors.h"
 #include "Tessel/ui/controls/flat_button.h"
@@ -170,6 +174,31 @@ TEST(Palette, GridSelectsByPressAndDragButNeverTheGap) {
     EXPECT_EQ(grid.GetSelectedRow(), 6);
     grid.SetColor(kNoColor);
     EXPECT_EQ(grid.GetSelectedRow(), -1);
+}
+
+// The keys walk the cells: the arrows by one, stopping at the edges and
+// stepping over the gap row, Home and End to the ends of a row; from no
+// cell any of them takes the first.
+TEST(Palette, KeysWalkTheCellsOverTheGap) {
+    struct Case {
+        int key;
+        int row, column;
+        int toRow, toColumn;
+    } cases[] = {
+        {Qt::Key_Right, -1, -1, 0, 0}, {Qt::Key_Down, -1, -1, 0, 0},   {Qt::Key_Right, 0, 0, 0, 1},
+        {Qt::Key_Left, 0, 0, 0, 0},    {Qt::Key_Right, 3, 18, 3, 18},  {Qt::Key_Up, 0, 4, 0, 4},
+        {Qt::Key_Down, 11, 4, 13, 4},  {Qt::Key_Up, 13, 4, 11, 4},     {Qt::Key_Down, 14, 4, 14, 4},
+        {Qt::Key_Home, 7, 9, 7, 0},    {Qt::Key_End, 7, 9, 7, 18},     {Qt::Key_Down, 6, 9, 7, 9},
+    };
+    for (const Case& c : cases) {
+        int row = c.row, column = c.column;
+        EXPECT_TRUE(PaletteCellAfterKey(c.key, row, column)) << c.key << " from " << c.row << "," << c.column;
+        EXPECT_EQ(std::make_pair(row, column), std::make_pair(c.toRow, c.toColumn))
+            << c.key << " from " << c.row << "," << c.column;
+    }
+    int row = 2, column = 3;
+    EXPECT_FALSE(PaletteCellAfterKey(Qt::Key_A, row, column));
+    EXPECT_EQ(std::make_pair(row, column), std::make_pair(2, 3));
 }
 
 TEST(Palette, CustomColoursFillTheFirstFreeSlotThenShiftForward) {
@@ -410,6 +439,102 @@ TEST_F(PopupTest, MoreColorsOpensTheAdvancedDialogWhoseOkColoursTheButton) {
     EXPECT_EQ(button->GetColor(), 0x4080C0u);
     EXPECT_EQ(button->GetAlpha(), 51);  // 20 % x 255 / 100
     EXPECT_EQ(picks, 1);
+}
+
+// The popup opened from the button, then the keys pressed where the
+// keyboard is (the button: the popup never takes it). The arrows walk the
+// palette, its preview following, without a pick; Enter or Space picks
+// the cell reached; Escape, or any other key, closes without one.
+TEST_F(PopupTest, TheKeysWalkThePaletteAndEnterOrSpacePicks) {
+    struct Case {
+        std::vector<int> keys;
+        std::uint32_t shown;  // the preview before the last key
+        bool picked;
+    } cases[] = {
+        // From black (0, 0): down twice, right once.
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Return}, MakeColorRef(0x00, 0x00, 0x66), true},
+        {{Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}, MakeColorRef(0x00, 0x33, 0x00), true},
+        {{Qt::Key_Down, Qt::Key_Enter}, 0x333333, true},
+        {{Qt::Key_End, Qt::Key_Escape}, MakeColorRef(0x66, 0xFF, 0x00), false},
+        {{Qt::Key_Down, Qt::Key_A}, 0x333333, false},
+    };
+    for (const Case& c : cases) {
+        button->SetColor(0x000000, 255);
+        picks = 0;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(popup->isVisible());
+        for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) QTest::keyClick(button, Qt::Key(c.keys[i]));
+        EXPECT_TRUE(popup->isVisible()) << "the arrows closed it";
+        EXPECT_EQ(popup->GetColor(), c.shown) << c.keys.back();
+        EXPECT_EQ(picks, 0) << "an arrow picked";
+        QTest::keyClick(button, Qt::Key(c.keys.back()));
+        QApplication::processEvents();
+        EXPECT_FALSE(popup->isVisible()) << c.keys.back();
+        EXPECT_EQ(picks, c.picked ? 1 : 0) << c.keys.back();
+        EXPECT_EQ(button->GetColor(), c.picked ? c.shown : 0x000000u) << c.keys.back();
+    }
+}
+
+// Readers of the screen see the palette as a list of its cells, row by row
+// without the gap, each named by its colour as the colour fields write it;
+// the current colour's cell is selected and has the keys, the keys move
+// it, and pressing a cell picks its colour.
+TEST_F(PopupTest, ScreenReadersSeeEachCellByItsColourAndPickOne) {
+    button->SetColor(0x0000FF, 255);  // red
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(popup->isVisible());
+    CColorPaletteGrid* grid = popup->GetGrid();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Palette");
+    ASSERT_EQ(list->childCount(), 14 * 19);
+    const struct {
+        int index;
+        const char* name;
+        int row, column;
+    } cells[] = {
+        {0, "#000000", 0, 0},
+        {6 * 19, "#ff0000", 6, 0},
+        {3 * 19 + 9, "#336699", 3, 9},
+        {12 * 19, nullptr, 13, 0},  // the first custom colour, after the gap
+    };
+    for (const auto& cell : cells) {
+        QAccessibleInterface* item = list->child(cell.index);
+        ASSERT_NE(item, nullptr) << cell.index;
+        EXPECT_EQ(item->role(), QAccessible::ListItem) << cell.index;
+        const QString name = cell.name ? QString::fromLatin1(cell.name)
+                                       : QString::fromStdString(ColorToHtmlString(GetPaletteTable()[13][0]));
+        EXPECT_EQ(item->text(QAccessible::Name), name) << cell.index;
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), cell.index);
+        const QRect place = grid->CellRect(cell.row, cell.column);
+        EXPECT_EQ(item->rect().center(), grid->mapToGlobal(place.center())) << cell.index;
+        EXPECT_EQ(list->childAt(item->rect().center().x(), item->rect().center().y()), item) << cell.index;
+    }
+    QAccessibleInterface* red = list->child(6 * 19);
+    EXPECT_TRUE(red->state().selected);
+    EXPECT_TRUE(red->state().focused);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_EQ(list->focusChild(), red);
+
+    // The keys move the selected cell, the one they act on.
+    QTest::keyClick(button, Qt::Key_Right);
+    EXPECT_FALSE(red->state().selected);
+    QAccessibleInterface* next = list->child(6 * 19 + 1);
+    EXPECT_EQ(next->text(QAccessible::Name), "#990000");
+    EXPECT_TRUE(next->state().selected);
+    EXPECT_EQ(list->focusChild(), next);
+
+    // Pressed by a reader of the screen: the colour is picked at once.
+    QAccessibleActionInterface* press = list->child(3 * 19 + 9)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(button->GetColor(), MakeColorRef(0x33, 0x66, 0x99));
 }
 
 TEST_F(PopupTest, NoColourEmptiesTheReadouts) {

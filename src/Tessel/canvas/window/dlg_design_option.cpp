@@ -44,6 +44,9 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
     m_slider->setPageStep(1);
     m_slider->setFixedWidth(160);
     m_slider->setToolTip(QString::fromStdString(LoadStringId(492)));
+    // Readers of the screen name it as the bar's buttons name theirs; the
+    // tip stays its description.
+    m_slider->setAccessibleName(tr("Zoom"));
     row->addWidget(m_slider);
     m_zoomIn = AddStripButton(kZoomInId, tr("Zoom in"), 502);
     connect(m_slider, &QSlider::valueChanged, this, [this] {

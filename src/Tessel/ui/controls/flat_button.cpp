@@ -544,6 +544,8 @@ CTextStyleButton::CTextStyleButton(QWidget* parent) : CFlatButton(parent) {}
 
 CTextStyleButton::~CTextStyleButton() = default;
 
+void CTextStyleButton::SetSlot(int slot) { setAccessibleName(tr("Text Style %1").arg(slot + 1)); }
+
 void CTextStyleButton::SetTextStyle(const CTextStyle* style) {
     m_style = style ? style->Clone() : nullptr;
     m_preview = QImage();

@@ -243,6 +243,9 @@ class CTextStyleButton : public CFlatButton {
 public:
     explicit CTextStyleButton(QWidget* parent = nullptr);
     ~CTextStyleButton() override;
+    // The slot of the style file it shows (from 0): readers of the screen
+    // hear the button as "Text Style" and the slot's number from 1.
+    void SetSlot(int slot);
     // A copy of the style (null: none); the cached preview goes.
     void SetTextStyle(const CTextStyle* style);
     const CTextStyle* GetTextStyle() const { return m_style.get(); }

@@ -120,6 +120,11 @@ CColorPalettePopup::CColorPalettePopup()
     layout->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     connect(m_grid, &CColorPaletteGrid::notify, this, [this](int) { OnGridPick(); });
+    // A cell chosen by a reader of the screen is picked at once.
+    connect(m_grid, &CColorPaletteGrid::cellActivated, this, [this] {
+        OnGridPick();
+        Hide();
+    });
     connect(m_more, &CBitmapStaticButton::clicked, this, [this] { OnMoreColors(); });
     SetColor(kNoColor, 255);
 }
@@ -252,10 +257,29 @@ void CColorPalettePopup::TrackPointer(QPoint global) {
 
 bool CColorPalettePopup::FilterMessage(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // The arrows, Home and End walk the palette and Enter or Space
+        // picks the cell reached; any other key closes it without a pick.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() && key->key() == Qt::Key_Space) return true;
+        if (!(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (m_grid->MoveSelectionByKey(key->key())) {
+                const int alpha = m_preview->GetAlpha();
+                SetColor(m_grid->GetColor(), alpha);
+                return true;
+            }
+            const bool choose =
+                key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+            if (choose && m_grid->GetSelectedRow() >= 0) {
+                OnGridPick();
+                Hide();
+                return true;
+            }
+        }
         m_picked = false;
         Hide();
         return true;
+    }
     case QEvent::NonClientAreaMouseButtonPress:
         m_picked = false;
         Hide();

@@ -4,10 +4,14 @@
 // CColorPalettePopup drops down under a colour button: a palette grid, a
 // preview with R, G, B and A read-outs, and a "more colours" button. A
 // colour is picked by a press in the grid, or by dragging from the button
-// onto a grid cell or onto any point of the screen and releasing there.
-// While it shows, it watches every mouse and key event of the program: a
-// key or a press outside closes it without a pick; a release away from the
-// owner closes it, reporting the pick. It never takes the activation.
+// onto a grid cell or onto any point of the screen and releasing there, or
+// from the keyboard: the arrows, Home and End walk the grid and Enter or
+// Space picks the cell reached. Readers of the screen see the grid as a
+// list of its cells, each named by its colour.
+// While it shows, it watches every mouse and key event of the program:
+// another key or a press outside closes it without a pick; a release away
+// from the owner closes it, reporting the pick. It never takes the
+// activation.
 //
 // CDlgColorAdvanced ("Advanced") edits one colour and its alpha through the
 // HTML text, H/S/V, R/G/B and A fields, the hue bar and the saturation/value

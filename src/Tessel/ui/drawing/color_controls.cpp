@@ -1,11 +1,15 @@
 #include "Tessel/ui/drawing/color_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Tessel/model/document/colors.h"
 #include "Tessel/ui/drawing/drawing.h"
@@ -136,6 +140,31 @@ void PaletteCellAt(int x, int y, int cellWidth, int cellHeight, int& row, int& c
     column = std::clamp(x / std::max(cellWidth, 1), 0, kPaletteColumns - 1);
     row = std::clamp(y / std::max(cellHeight, 1), 0, kPaletteRows - 1);
 }
+
+bool PaletteCellAfterKey(int key, int& row, int& column) {
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down &&
+        key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    if (row < 0 || column < 0 || row >= kPaletteRows || column >= kPaletteColumns || row == kPaletteGapRow) {
+        row = column = 0;
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Left: column = std::max(column - 1, 0); break;
+    case Qt::Key_Right: column = std::min(column + 1, kPaletteColumns - 1); break;
+    case Qt::Key_Home: column = 0; break;
+    case Qt::Key_End: column = kPaletteColumns - 1; break;
+    case Qt::Key_Up:
+        if (row > 0) row -= row - 1 == kPaletteGapRow ? 2 : 1;
+        break;
+    default:
+        if (row < kPaletteRows - 1) row += row + 1 == kPaletteGapRow ? 2 : 1;
+        break;
+    }
+    return true;
+}
+
+QString PaletteColorName(std::uint32_t colorRef) { return QString::fromStdString(ColorToHtmlString(colorRef)); }
 
 void LoadCustomColors() {
     PaletteTable& table = GetPaletteTable();
@@ -297,19 +326,191 @@ void CSatValPicker::EndDrag() {
 
 // --- CColorPaletteGrid --------------------------------------------------------------
 
+namespace {
+
+// The cells as readers of the screen see them, row by row without the gap:
+// the index of a cell among the grid's items and back.
+constexpr int kPaletteCellCount = (kPaletteRows - 1) * kPaletteColumns;
+
+int PaletteCellIndex(int row, int column) {
+    if (row < 0 || column < 0 || row == kPaletteGapRow) return -1;
+    return (row > kPaletteGapRow ? row - 1 : row) * kPaletteColumns + column;
+}
+
+void PaletteCellOf(int index, int& row, int& column) {
+    row = index / kPaletteColumns;
+    if (row >= kPaletteGapRow) ++row;
+    column = index % kPaletteColumns;
+}
+
+// One cell: a list item named by its colour, selected while the grid's
+// selection is on it; pressing it chooses the colour.
+class CPaletteCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    CPaletteCellAccessible(CColorPaletteGrid* grid, int index) : m_grid(grid), m_index(index) {
+        PaletteCellOf(index, m_row, m_column);
+    }
+    bool isValid() const override { return m_grid; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!m_grid || t != QAccessible::Name) return {};
+        return PaletteColorName(GetPaletteTable()[m_row][m_column]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!m_grid) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = m_grid->GetSelectedRow() == m_row && m_grid->GetSelectedColumn() == m_column;
+        // The keys act on the selected cell while the grid shows.
+        s.focused = s.selected && m_grid->isVisible();
+        s.invisible = !m_grid->isVisible();
+        return s;
+    }
+    QRect rect() const override {
+        if (!m_grid) return {};
+        const QRect cell = m_grid->CellRect(m_row, m_column);
+        return QRect(m_grid->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && m_grid) m_grid->ActivateCell(m_row, m_column);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    int Index() const { return m_index; }
+
+private:
+    QPointer<CColorPaletteGrid> m_grid;
+    int m_index;
+    int m_row = 0;
+    int m_column = 0;
+};
+
+// The grid: a list of its cells.
+class CPaletteGridAccessible : public QAccessibleWidget {
+public:
+    explicit CPaletteGridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    ~CPaletteGridAccessible() override {
+        for (QAccessible::Id id : m_cells)
+            if (id) QAccessible::deleteAccessibleInterface(id);
+    }
+    CColorPaletteGrid* Grid() const { return static_cast<CColorPaletteGrid*>(widget()); }
+    int childCount() const override { return kPaletteCellCount; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= kPaletteCellCount) return nullptr;
+        if (m_cells.empty()) m_cells.assign(kPaletteCellCount, 0);
+        QAccessible::Id& id = m_cells[static_cast<std::size_t>(index)];
+        if (!id) id = QAccessible::registerAccessibleInterface(new CPaletteCellAccessible(Grid(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || child->parent() != this || child->role() != QAccessible::ListItem) return -1;
+        return static_cast<const CPaletteCellAccessible*>(child)->Index();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = Grid()->mapFromGlobal(QPoint(x, y));
+        if (!Grid()->rect().contains(local)) return nullptr;
+        for (int i = 0; i < kPaletteCellCount; ++i) {
+            int row = 0, column = 0;
+            PaletteCellOf(i, row, column);
+            if (Grid()->CellRect(row, column).contains(local)) return child(i);
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int index = PaletteCellIndex(Grid()->GetSelectedRow(), Grid()->GetSelectedColumn());
+        return index >= 0 && Grid()->isVisible() ? child(index) : nullptr;
+    }
+
+private:
+    mutable std::vector<QAccessible::Id> m_cells;
+};
+
+QAccessibleInterface* PaletteGridAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("CColorPaletteGrid") && object && object->isWidgetType())
+        return new CPaletteGridAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 CColorPaletteGrid::CColorPaletteGrid(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&PaletteGridAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setMouseTracking(true);
     setCursor(ColorPickCursor());
 }
 
 void CColorPaletteGrid::SetColor(std::uint32_t colorRef) {
     if (m_row >= 0 && m_column >= 0 && GetPaletteTable()[m_row][m_column] == colorRef) return;
-    if (colorRef == kNone) {
-        m_row = m_column = -1;
-    } else {
-        FindPaletteColor(GetPaletteTable(), colorRef, m_row, m_column);
-    }
+    int row = -1, column = -1;
+    if (colorRef != kNone) FindPaletteColor(GetPaletteTable(), colorRef, row, column);
+    Select(row, column, false);
     update();
+}
+
+void CColorPaletteGrid::Select(int row, int column, bool fromKeyboard) {
+    const int before = PaletteCellIndex(m_row, m_column);
+    m_row = row;
+    m_column = column;
+    update();
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+    if (!grid) return;
+    const int after = PaletteCellIndex(m_row, m_column);
+    if (before == after) return;
+    if (QAccessibleInterface* old = before >= 0 ? grid->child(before) : nullptr) {
+        QAccessibleEvent removed(old, QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&removed);
+    }
+    if (QAccessibleInterface* now = after >= 0 ? grid->child(after) : nullptr) {
+        QAccessibleEvent added(now, QAccessible::SelectionAdd);
+        QAccessible::updateAccessibility(&added);
+        if (fromKeyboard && isVisible()) {
+            QAccessibleEvent focus(now, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+    QAccessibleEvent within(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&within);
+}
+
+bool CColorPaletteGrid::MoveSelectionByKey(int key) {
+    int row = m_row, column = m_column;
+    if (!PaletteCellAfterKey(key, row, column)) return false;
+    if (row != m_row || column != m_column) Select(row, column, true);
+    return true;
+}
+
+void CColorPaletteGrid::ActivateCell(int row, int column) {
+    if (PaletteCellIndex(row, column) < 0 || row >= kPaletteRows || column >= kPaletteColumns) return;
+    if (row != m_row || column != m_column) {
+        Select(row, column, false);
+        emit notify(kNotifyChanged);
+    }
+    emit cellActivated();
+}
+
+QRect CColorPaletteGrid::CellRect(int row, int column) const {
+    const int cw = CellWidth(), ch = CellHeight();
+    return QRect(column * cw, row * ch, cw + 1, ch + 1);
 }
 
 std::uint32_t CColorPaletteGrid::GetColor() const {
@@ -326,9 +527,7 @@ void CColorPaletteGrid::SelectCellAt(QPoint point) {
     PaletteCellAt(point.x(), point.y(), CellWidth(), CellHeight(), row, column);
     if (row == kPaletteGapRow) return;
     if (row == m_row && column == m_column) return;
-    m_row = row;
-    m_column = column;
-    update();
+    Select(row, column, false);
     emit notify(kNotifyChanged);
 }
 

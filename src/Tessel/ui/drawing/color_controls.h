@@ -6,6 +6,7 @@
 // notify(0x1000); the bar and the square send one more when a drag ends.
 // The arithmetic lives in plain functions beside them.
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -45,6 +46,14 @@ PaletteTable& GetPaletteTable();
 bool FindPaletteColor(const PaletteTable& table, std::uint32_t colorRef, int& row, int& column);
 // The cell under a point of a grid whose cells are cw x ch.
 void PaletteCellAt(int x, int y, int cellWidth, int cellHeight, int& row, int& column);
+// The cell a key moves to from (row, column): the arrows by one cell,
+// stopping at the edges and stepping over the gap, Home and End to the
+// ends of the row; from no cell (-1, -1) any of them takes the first cell.
+// False, and nothing moved, for any other key.
+bool PaletteCellAfterKey(int key, int& row, int& column);
+// The name readers of the screen give a palette colour: its HTML text, as
+// the colour fields show it.
+QString PaletteColorName(std::uint32_t colorRef);
 
 // The profile's custom colours ("Color Swatch", "Color #0".."Color #37"):
 // read into the shared table, a missing one as white.
@@ -140,9 +149,20 @@ public:
     int GetSelectedColumn() const { return m_column; }
     // Selects the cell under the point (a press, a drag or a hover).
     void SelectCellAt(QPoint point);
+    // Moves the selection by a key (PaletteCellAfterKey) without telling
+    // the parent; readers of the screen hear the cell reached. False for a
+    // key that moves nothing.
+    bool MoveSelectionByKey(int key);
+    // A reader of the screen pressed the cell: it is selected as by a
+    // press, and chosen.
+    void ActivateCell(int row, int column);
+    // The cell's place in the grid's coordinates.
+    QRect CellRect(int row, int column) const;
 
 Q_SIGNALS:
     void notify(int code);
+    // A cell was chosen outright (ActivateCell).
+    void cellActivated();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,6 +172,9 @@ protected:
 private:
     int CellWidth() const { return std::max(1, width() / kPaletteColumns); }
     int CellHeight() const { return std::max(1, height() / kPaletteRows); }
+    // The selection becomes the cell; readers of the screen hear of it, and
+    // with fromKeyboard of the cell reached as the one the keys act on.
+    void Select(int row, int column, bool fromKeyboard);
 
     bool m_hoverSelect = true;
     int m_column = -1;

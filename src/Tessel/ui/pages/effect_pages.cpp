@@ -154,6 +154,7 @@ bool CPageCommon::OnInitDialog() {
     m_borderColor = new CColorButton(text);
     m_borderColor->setObjectName(QStringLiteral("color1168"));
     m_borderColor->setFixedSize(24, 20);
+    m_borderColor->setAccessibleName(QObject::tr("Border Color"));
     grid->addWidget(m_border, 0, 0);
     auto* borderBox = new QHBoxLayout;
     borderBox->setSpacing(0);
@@ -173,6 +174,7 @@ bool CPageCommon::OnInitDialog() {
     m_shadowColor = new CColorButton(text);
     m_shadowColor->setObjectName(QStringLiteral("color1170"));
     m_shadowColor->setFixedSize(24, 20);
+    m_shadowColor->setAccessibleName(QObject::tr("Shadow Color"));
     grid->addWidget(m_shadow, 1, 0);
     auto* shadowBox = new QHBoxLayout;
     shadowBox->setSpacing(0);
@@ -189,6 +191,7 @@ bool CPageCommon::OnInitDialog() {
     m_fillColorButton = new CColorButton(text);
     m_fillColorButton->setObjectName(QStringLiteral("color1169"));
     m_fillColorButton->setFixedSize(24, 20);
+    m_fillColorButton->setAccessibleName(QObject::tr("Fill Color"));
     grid->addWidget(m_customFill, 2, 0);
     grid->addWidget(m_fillCombo, 2, 1);
     grid->addWidget(m_fillColorButton, 2, 2);
@@ -252,6 +255,7 @@ bool CPageCommon::OnInitDialog() {
         auto* button = new CTextStyleButton(page);
         button->setObjectName(QStringLiteral("preset%1").arg(1171 + i));
         button->setFixedSize(32, 32);
+        button->SetSlot(i);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(button, &QAbstractButton::clicked, page, [this, i] { ApplyPreset(i); });
         QObject::connect(button, &QWidget::customContextMenuRequested, page, [this, i, button](const QPoint&) {

@@ -27,6 +27,28 @@ bool CKeyboardReturn::Tracks(const QWidget* window) const {
            !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
+bool CKeyboardReturn::Opens(const QWidget* window) {
+    if (!window->isWindow()) return false;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return false;
+    return !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+           !window->testAttribute(Qt::WA_DontShowOnScreen) &&
+           !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+void CKeyboardReturn::ActivateOpened(QWidget* window) {
+    QPointer<QWidget> opened(window);
+    QMetaObject::invokeMethod(
+        this,
+        [opened] {
+            if (!opened || !opened->isVisible() || opened->isMinimized() || opened->isActiveWindow()) return;
+            // A menu open by now keeps the keyboard until it closes.
+            if (QApplication::activePopupWidget()) return;
+            opened->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 bool CKeyboardReturn::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate &&
@@ -44,7 +66,9 @@ bool CKeyboardReturn::eventFilter(QObject* watched, QEvent* event) {
     }
     // A window manager minimising or restoring a window shows and hides it
     // spontaneously: the keyboard is its matter then.
-    if (!Tracks(window) || event->spontaneous()) return false;
+    if (event->spontaneous()) return false;
+    if (type == QEvent::Show && Opens(window) && window != m_justHidden) ActivateOpened(window);
+    if (!Tracks(window)) return false;
     if (type == QEvent::Show)
         Remember(window);
     else
@@ -72,6 +96,7 @@ void CKeyboardReturn::Remember(QWidget* shown) {
 void CKeyboardReturn::Forget(QObject* gone) { m_returns.remove(gone); }
 
 void CKeyboardReturn::Left(QWidget* hidden) {
+    m_justHidden = hidden;
     // The return stays noted while the window lives: an activation meant
     // for it may still come.
     Return back = m_returns.value(hidden);
@@ -90,6 +115,7 @@ void CKeyboardReturn::QueueCheck() {
         this,
         [this] {
             m_checkQueued = false;
+            m_justHidden = nullptr;
             Check();
         },
         Qt::QueuedConnection);

@@ -16,6 +16,13 @@
 // keyboard instead and returns it in its turn; a modal window still up
 // gets it whichever it is. While the user is in another program nothing
 // is activated.
+//
+// A window the program opens (the main window, a dialog, the preview, a
+// wizard) asks for the keyboard as it opens: a window manager would give
+// it, but without one only the program's own request does (Qt makes it by
+// itself for modal windows alone), and the preview's Escape would wait for
+// a click. A window shown again at once after it was hidden (a change of
+// its frame) asks for nothing.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +45,12 @@ private:
         QPointer<QWidget> focus;
     };
     bool Tracks(const QWidget* window) const;
+    // Whether a window shown takes the keyboard: one of the program's own
+    // windows or dialogs (not a tool window, a popup or a tip) that takes
+    // the keyboard at all.
+    static bool Opens(const QWidget* window);
+    // Asks for the window's activation once its showing is done.
+    void ActivateOpened(QWidget* window);
     void Remember(QWidget* shown);
     void Left(QWidget* hidden);
     void Forget(QObject* gone);
@@ -54,5 +67,8 @@ private:
     // dialog) takes it over and is the one to get the keyboard.
     Return m_pending;
     QPointer<QWidget> m_pendingTaker;
+    // The window hidden last, until the event loop comes back: shown again
+    // before then, it is the same window with a new frame.
+    QPointer<QWidget> m_justHidden;
     bool m_checkQueued = false;
 };

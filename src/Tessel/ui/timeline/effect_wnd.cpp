@@ -193,6 +193,9 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_menuButton->setCheckable(true);
     m_menuButton->setAutoRaise(true);
+    // It shows a picture only: readers of the screen take the name of what
+    // its menu sets.
+    m_menuButton->setAccessibleName(tr("Frame Width"));
     connect(m_menuButton, &QToolButton::clicked, this, [this] {
         std::unique_ptr<QMenu> menu = MakeZoomMenu();
         menu->exec(mapToGlobal(m_menuButton->geometry().bottomRight()) - QPoint(menu->sizeHint().width(), 0));

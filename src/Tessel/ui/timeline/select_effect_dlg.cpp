@@ -116,12 +116,16 @@ CSelectEffectDlg::CSelectEffectDlg(const CEffectList::Entry* preselected, ITSL_P
     m_background->setObjectName(QStringLiteral("color1181"));
     m_background->setFixedSize(24, 22);
     m_background->EnableAlpha(false);
+    // The colour buttons and the style samples show pictures only: readers
+    // of the screen take the buttons' own captions.
+    m_background->setAccessibleName(tr("Background"));
     bar->addWidget(m_background);
     bar->addWidget(new QLabel(tr("Text:"), this));
     m_text = new CColorButton(this);
     m_text->setObjectName(QStringLiteral("color1182"));
     m_text->setFixedSize(24, 22);
     m_text->EnableAlpha(false);
+    m_text->setAccessibleName(tr("Text"));
     m_text->SetColor(0, 255);
     bar->addWidget(m_text);
     bar->addSpacing(10);
@@ -129,6 +133,7 @@ CSelectEffectDlg::CSelectEffectDlg(const CEffectList::Entry* preselected, ITSL_P
         auto* button = new CTextStyleButton(this);
         button->setObjectName(QStringLiteral("preset%1").arg(1000 + i));
         button->setFixedSize(24, 22);
+        button->SetSlot(i);
         connect(button, &QAbstractButton::clicked, this, [this, i] { OnPreset(i); });
         bar->addWidget(button);
         m_presets.push_back(button);

@@ -1,7 +1,8 @@
 // Every page, sheet and dialog of the program offscreen, from one table:
 // each field that it shows (every tab and page of it in turn) is named by
 // its label, or by its tip where no label stands in front of it, never by
-// the value it holds, as a screen reader reads the name.
+// the value it holds, as a screen reader reads the name; every button and
+// slider has a name.
 #include <gtest/gtest.h>
 
 // The model helpers name a variable as Qt names a keyword: they come first.
@@ -13,6 +14,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -58,6 +62,7 @@
 #include "Tessel/ui/templates/dlg_replace_resource.h"
 #include "Tessel/ui/templates/dlg_template_banner.h"
 #include "Tessel/ui/templates/template_sheet.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
 #include "Tessel/ui/timeline/select_effect_dlg.h"
 #include "support/field_names_check.h"
 
@@ -200,9 +205,9 @@ std::function<std::unique_ptr<QWidget>(FieldNames&)> Make(Args... args) {
     return [=](FieldNames&) -> std::unique_ptr<QWidget> { return std::make_unique<Window>(args...); };
 }
 
-// The dialogs and sheets the program opens (the properties panel's pages
-// are walked below; the plug-ins' pages and wizard are checked in the
-// plug-ins' own page tests).
+// The dialogs, sheets and panels the program opens (the properties panel's
+// pages are walked below; the plug-ins' pages and wizard are checked in the
+// plug-ins' own page tests, the main window in its own tests).
 std::vector<Surface> Dialogs() {
     return {
         {"AVI setup", Make<CAVISetupDlg>(400, 300)},
@@ -245,6 +250,11 @@ std::vector<Surface> Dialogs() {
              return std::make_unique<CSheetPublish>(134, test.publishHost, nullptr);
          }},
         {"apply effect settings", Make<CApplyEffectSettingsDlg>(false)},
+        {"select effect", [](FieldNames&) -> std::unique_ptr<QWidget> {
+             return std::make_unique<CSelectEffectDlg>(nullptr, nullptr, CSelectEffectDlg::Context{});
+         }},
+        {"colour popup", Make<CColorPalettePopup>()},
+        {"timeline", Make<CEffectWnd>()},
         {"replace resource", Make<CDlgReplaceResource>(8)},
         {"edit shape", [](FieldNames& test) -> std::unique_ptr<QWidget> {
              return std::make_unique<CEditMCShapeSheet>(test.AddShape()->element);
@@ -326,7 +336,8 @@ TEST_F(FieldNames, EveryFieldOfEveryPropertiesPageIsNamedNotByItsValue) {
 // The rule itself: a caption made just before a field names it (and takes
 // it as its buddy), a caption left of it in a grid row names it, a field
 // after a picture, a unit or another field is named by its tip, and a
-// combo box answers with its label for a name and its item for a value.
+// combo box answers with its label for a name and its item for a value;
+// buttons and sliders are named by their own caption or name.
 TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValue) {
     QWidget window;
     auto* grid = new QGridLayout(&window);
@@ -348,6 +359,15 @@ TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValu
     auto* hex = new QLineEdit(QStringLiteral("#FF0000"));
     hex->setToolTip(QStringLiteral("Hex"));
     grid->addWidget(hex, 2, 3);
+    // A button showing a picture only and a slider need a name of their
+    // own; a scroll bar does not.
+    grid->addWidget(new QPushButton, 3, 0);
+    grid->addWidget(new QPushButton(QStringLiteral("&Reset")), 3, 1);
+    auto* zoom = new QSlider(Qt::Horizontal);
+    zoom->setAccessibleName(QStringLiteral("Zoom"));
+    grid->addWidget(zoom, 3, 2);
+    grid->addWidget(new QSlider(Qt::Horizontal), 3, 3);
+    grid->addWidget(new QScrollBar(Qt::Horizontal), 4, 0);
     window.show();
     QApplication::processEvents();
 
@@ -367,7 +387,9 @@ TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValu
     EXPECT_EQ(pagectl::FieldName(plain), "") << "nothing stands in front of it";
     EXPECT_EQ(pagectl::FieldName(hex), "Hex") << "a unit names no field";
     EXPECT_EQ(tessel_test::UnnamedFields(&window, "window"),
-              std::vector<std::string>{"window QLineEdit '': name '', value 'x'"});
+              (std::vector<std::string>{"window QLineEdit '': name '', value 'x'",
+                                        "window QPushButton '': name '', value ''",
+                                        "window QSlider '': name '', value '0'"}));
 }
 
 }  // namespace
