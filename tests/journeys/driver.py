@@ -1,6 +1,7 @@
 """Drives the real program as a user does: windows, menus and buttons found by
 their texts through the accessibility bus (AT-SPI), pressed with the mouse and
-keyboard through xdotool, one screenshot a step.
+keyboard through xdotool, one screenshot a step. A button is clicked only
+once the pointer is seen over that very button (Session.press).
 
 A Session is one start of the program with a fresh profile; it lives inside
 an X server and a D-Bus session that run_journey.py starts."""
@@ -339,6 +340,21 @@ class XDisplay:
         self.display = x11.XOpenDisplay(name.encode()) if name else None
         self.root = x11.XDefaultRootWindow(self.display) if self.display else 0
 
+    def repeats_keys(self):
+        """Whether the server repeats a key held down (None: unknown)."""
+        if not self.display:
+            return None
+
+        class KeyboardState(ctypes.Structure):
+            _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
+                        ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
+                        ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                        ("auto_repeats", ctypes.c_char * 32)]
+        state = KeyboardState()
+        self.x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x11.XGetKeyboardControl(self.display, ctypes.byref(state))
+        return state.global_auto_repeat != 0
+
     def pointer(self):
         """The pointer's place and the places of the windows under it, the
         top-level one first (see Session.pointer); None without a display."""
@@ -443,6 +459,12 @@ class Session:
                     del self.shown_popups[:-8]
             except Exception:
                 pass
+        # xdotool presses and lets go of a key in two requests: a server
+        # that repeats held keys types a letter again and again when xdotool
+        # stalls between them on a busy machine (run_journey.py starts it
+        # with -r).
+        if XDisplay.of(self.env.get("DISPLAY", "")).repeats_keys():
+            raise JourneyFailure("the X server repeats held keys: typed texts would come out with letters doubled")
         self._listener = on_showing
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         self.started = time.monotonic()
