@@ -1,9 +1,11 @@
 """Drives the real program as a user does: windows, menus and buttons found by
 their texts through the accessibility bus (AT-SPI), pressed with the mouse and
-keyboard through xdotool, one screenshot a step.
+keyboard through xdotool, one screenshot a step. A button is clicked only
+once the pointer is seen over that very button (Session.press).
 
 A Session is one start of the program with a fresh profile; it lives inside
 an X server and a D-Bus session that run_journey.py starts."""
+import ctypes
 import os
 import re
 import subprocess
@@ -175,6 +177,34 @@ def walk(node, showing_only=True, limit=20000):
             queue.append(child)
 
 
+def ancestors(node, limit=64):
+    """The nodes holding node, its parent first, up to its top-level window
+    (the application is left out)."""
+    chain = []
+    current = node
+    for _ in range(limit):
+        try:
+            parent = current.parent
+        except Exception:
+            break
+        if parent is None or role_name(parent) == "application":
+            break
+        chain.append(parent)
+        current = parent
+    return chain
+
+
+def same_node(a, b):
+    """Whether a and b are one node of the program's: the same object, or
+    the same role, name and place on screen (two handles of one node)."""
+    if a == b:
+        return True
+    try:
+        return role_name(a) == role_name(b) and node_name(a) == node_name(b) and extents(a) == extents(b)
+    except Exception:
+        return False
+
+
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
@@ -272,6 +302,99 @@ def strip_accel(text):
     return text.replace("&", "").split("\t")[0].strip()
 
 
+class XDisplay:
+    """A connection of this process to an X server, for what the pointer is
+    over (one a display, kept for the journey's run)."""
+    _open = {}
+
+    @classmethod
+    def of(cls, name):
+        if name not in cls._open:
+            cls._open[name] = cls(name)
+        return cls._open[name]
+
+    def __init__(self, name):
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        window, pointer_to = ctypes.c_ulong, ctypes.POINTER
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = window
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryPointer.argtypes = [ctypes.c_void_p, window, pointer_to(window), pointer_to(window),
+                                      pointer_to(ctypes.c_int), pointer_to(ctypes.c_int), pointer_to(ctypes.c_int),
+                                      pointer_to(ctypes.c_int), pointer_to(ctypes.c_uint)]
+        x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, window, window, ctypes.c_int, ctypes.c_int,
+                                              pointer_to(ctypes.c_int), pointer_to(ctypes.c_int), pointer_to(window)]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, window, pointer_to(window), pointer_to(ctypes.c_int),
+                                     pointer_to(ctypes.c_int), pointer_to(ctypes.c_uint), pointer_to(ctypes.c_uint),
+                                     pointer_to(ctypes.c_uint), pointer_to(ctypes.c_uint)]
+        # A window gone between two looks answers with an error, which
+        # Xlib's own handler would end this process for: the look answers
+        # None instead.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+        x11.XSetErrorHandler.restype = ctypes.c_void_p
+        x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler(ctypes.cast(handler, ctypes.c_void_p))
+        XDisplay._handler = handler
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(name.encode()) if name else None
+        self.root = x11.XDefaultRootWindow(self.display) if self.display else 0
+
+    def repeats_keys(self):
+        """Whether the server repeats a key held down (None: unknown)."""
+        if not self.display:
+            return None
+
+        class KeyboardState(ctypes.Structure):
+            _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int),
+                        ("bell_pitch", ctypes.c_uint), ("bell_duration", ctypes.c_uint),
+                        ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                        ("auto_repeats", ctypes.c_char * 32)]
+        state = KeyboardState()
+        self.x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x11.XGetKeyboardControl(self.display, ctypes.byref(state))
+        return state.global_auto_repeat != 0
+
+    def pointer(self):
+        """The pointer's place and the places of the windows under it, the
+        top-level one first (see Session.pointer); None without a display."""
+        if not self.display:
+            return None
+        x11, c = self.x11, ctypes
+        root, child = c.c_ulong(), c.c_ulong()
+        x, y, wx, wy, mask = c.c_int(), c.c_int(), c.c_int(), c.c_int(), c.c_uint()
+        if not x11.XQueryPointer(self.display, self.root, c.byref(root), c.byref(child), c.byref(x), c.byref(y),
+                                 c.byref(wx), c.byref(wy), c.byref(mask)):
+            return None
+        boxes = []
+        window = child.value
+        for _ in range(32):
+            if not window:
+                break
+            boxes.append(self.place(window))
+            # The window's mapped child under the pointer, if any.
+            inner, ix, iy = c.c_ulong(), c.c_int(), c.c_int()
+            if not x11.XTranslateCoordinates(self.display, self.root, window, x.value, y.value, c.byref(ix),
+                                             c.byref(iy), c.byref(inner)):
+                break
+            window = inner.value
+        return (x.value, y.value), [box for box in boxes if box is not None]
+
+    def place(self, window):
+        """Where window is on screen (x, y, w, h), or None."""
+        x11, c = self.x11, ctypes
+        root, gx, gy = c.c_ulong(), c.c_int(), c.c_int()
+        w, h, border, depth = c.c_uint(), c.c_uint(), c.c_uint(), c.c_uint()
+        if not x11.XGetGeometry(self.display, window, c.byref(root), c.byref(gx), c.byref(gy), c.byref(w),
+                                c.byref(h), c.byref(border), c.byref(depth)):
+            return None
+        ax, ay, unused = c.c_int(), c.c_int(), c.c_ulong()
+        if not x11.XTranslateCoordinates(self.display, window, self.root, 0, 0, c.byref(ax), c.byref(ay),
+                                         c.byref(unused)):
+            return None
+        return ax.value, ay.value, w.value, h.value
+
+
 class Session:
     """One run of the program with its own profile and a folder of screenshots."""
 
@@ -306,6 +429,9 @@ class Session:
             # The web engine behind the preview frees with another size than
             # it allocated, which the sanitizer would stop the program for.
             "ASAN_OPTIONS": "detect_leaks=0:symbolize=0:new_delete_type_mismatch=0",
+            # The program notes in its output which button each message box
+            # was answered with (answers()).
+            "TESSEL_LOG_ANSWERS": "1",
         })
         self.env.pop("TESSEL_REGISTRY_FILE", None)
         # The walks of whole windows (read_window): how many, of how many
@@ -333,6 +459,12 @@ class Session:
                     del self.shown_popups[:-8]
             except Exception:
                 pass
+        # xdotool presses and lets go of a key in two requests: a server
+        # that repeats held keys types a letter again and again when xdotool
+        # stalls between them on a busy machine (run_journey.py starts it
+        # with -r).
+        if XDisplay.of(self.env.get("DISPLAY", "")).repeats_keys():
+            raise JourneyFailure("the X server repeats held keys: typed texts would come out with letters doubled")
         self._listener = on_showing
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         self.started = time.monotonic()
@@ -368,6 +500,13 @@ class Session:
                 return f.read().decode("utf-8", "replace")
         except OSError:
             return ""
+
+    ANSWER = re.compile(r'^answer: "(.*)" to "(.*)"$', re.M)
+
+    def answers(self):
+        """The answers the program was given to its message boxes so far, in
+        order: (button text, the box's text) from its output."""
+        return self.ANSWER.findall(self.output())
 
     def alive(self):
         return self.process is not None and self.process.poll() is None
@@ -544,7 +683,16 @@ class Session:
             return
         self.xdotool("mousemove", "--sync", x, y)
 
+    # The roles whose press is an answer or a command: clicked only once the
+    # pointer is seen over that very control.
+    BUTTON_ROLES = ("push button", "toggle button")
+
     def click(self, node, button=1, offset=None):
+        """Clicks node at its middle (or at offset from its top left corner).
+        A button is clicked only once the pointer is over it (press)."""
+        if role_name(node) in self.BUTTON_ROLES:
+            self.press(node, button, offset)
+            return
         x, y, w, h = extents(node)
         if w <= 0 or h <= 0:
             raise JourneyFailure(f"{role_name(node)} '{node_name(node)}' has no size on screen")
@@ -553,6 +701,87 @@ class Session:
         # Paces the pointer: the control sees it arrive before the press.
         time.sleep(0.05)
         self.xdotool("click", button)
+
+    def press(self, node, button=1, offset=None, timeout=10):
+        """Clicks the button node once the pointer is over that very button:
+        the pointer is moved to its middle (or offset), and the click waits
+        until the button's place on screen is the same before and after the
+        move, the X window under the pointer is the window the button is in,
+        where the program places it, and the program's own hit test at the
+        pointer answers the button. A window still being laid out or placed,
+        or another window over the button, holds the click back (within
+        scaled(timeout)); a button never seen under the pointer fails the
+        step, naming what was there instead."""
+        what = f"{role_name(node)} '{strip_accel(node_name(node))}'"
+        state = {"why": "not looked at"}
+
+        def pointer_over():
+            self.require_alive()
+            box = extents(node)
+            x, y, w, h = box
+            if w <= 0 or h <= 0 or not is_showing(node):
+                state["why"] = f"it shows no size on screen ({w}x{h})"
+                return None
+            point = (x + w // 2, y + h // 2) if offset is None else (x + offset[0], y + offset[1])
+            self.move(*point)
+            reason = self._not_under_pointer(node, box, point)
+            state["why"] = reason
+            return None if reason else point
+        try:
+            wait_until(pointer_over, timeout, interval=0.05, what=f"the pointer over {what}")
+        except JourneyFailure as error:
+            raise JourneyFailure(f"{error}: {state['why']}") from None
+        # Paces the pointer: the control sees it arrive before the press.
+        time.sleep(0.05)
+        self.xdotool("click", button)
+
+    def pointer(self):
+        """The pointer's place on screen and the places (x, y, w, h) of the
+        X windows under it, the top-level one first and the innermost last;
+        None when the X server cannot be asked."""
+        return XDisplay.of(self.env.get("DISPLAY", "")).pointer()
+
+    def _not_under_pointer(self, node, box, point):
+        """Why the pointer at point is not over node, whose place on screen
+        was box before the pointer moved; None when it is."""
+        now = extents(node)
+        if now != box:
+            return f"it moved from {box} to {now} while the pointer went to it"
+        x, y, w, h = box
+        if not (x <= point[0] < x + w and y <= point[1] < y + h):
+            return f"the point {point} lies outside it at {box}"
+        pointer = self.pointer()
+        if pointer is None or pointer[0] != point:
+            return f"the pointer is at {pointer[0] if pointer else 'an unknown place'}, not at {point}"
+        # The window the program placed the button in is an X window under
+        # the pointer, at the same place: not one still being mapped or
+        # moved, nor under another window (a window manager's frame around
+        # it is one of the X windows under the pointer).
+        chain = ancestors(node)
+        x_boxes = set(pointer[1])
+        window = None
+        for holder in chain:
+            try:
+                if extents(holder) in x_boxes:
+                    window = holder
+                    break
+            except Exception:
+                continue
+        if window is None:
+            return f"the X windows under the pointer are at {pointer[1]}, none where a window holding it is"
+        # The program's hit test at the pointer, in that window: the button,
+        # a part of it, or a container that cannot tell its children apart
+        # there; nothing else showing.
+        try:
+            hit = window.queryComponent().getAccessibleAtPoint(point[0], point[1], pyatspi.DESKTOP_COORDS)
+        except Exception:
+            hit = None
+        if hit is None or same_node(hit, node) or any(same_node(hit, holder) for holder in chain) \
+                or any(same_node(node, holder) for holder in ancestors(hit)):
+            return None
+        if not is_showing(hit):
+            return None
+        return f"the program has {role_name(hit)} '{strip_accel(node_name(hit))}' at {extents(hit)} under the pointer"
 
     def focus_window(self, node):
         """Gives the keyboard to the top-level window holding node (there is no

@@ -36,6 +36,24 @@ def mtime(path):
     return os.stat(path).st_mtime_ns if os.path.exists(path) else None
 
 
+def saved_state(path, before, labels):
+    """What a save left at path, for a failed check: whether the file is
+    there, whether it was written since its modification time before, and
+    which of the texts typed (labels) and library elements it holds."""
+    name = os.path.basename(path)
+    if not os.path.exists(path):
+        return f"{name} does not exist"
+    now = os.stat(path)
+    written = "written anew" if now.st_mtime_ns != before else "not written"
+    try:
+        document = readers.Document(path)
+    except (OSError, ValueError) as error:
+        return f"{name} was {written} (modified {now.st_mtime_ns}, before {before}), unreadable: {error}"
+    held = [label for label in labels if document.holds_text(label)]
+    return (f"{name} was {written} (modified {now.st_mtime_ns}, before {before}; {now.st_size} bytes), holding"
+            f" the texts {held} of {labels} and the library {document.element_types()}")
+
+
 def send_close(s, title=r"^Vandrel Tavisto - \["):
     """Asks the window whose title matches to close as a window manager's
     close button does (there is none here): WM_PROTOCOLS with
@@ -280,14 +298,19 @@ def journey_pending_edits(c):
 
     # The window's close, and Yes: the text typed is saved, and the program
     # ends.
-    before = mtime(c.path("coloured.zva"))
+    document_path = c.path("coloured.zva")
+    before = mtime(document_path)
+    answered = len(s.answers())
     if asks("closing the window", lambda: type_new("Stu", 0.82), lambda: send_close(s), YES):
         end = time.monotonic() + scaled(30)
         while s.alive() and time.monotonic() < end:
             time.sleep(0.2)
+        given = [button for button, _ in s.answers()[answered:]]
+        c.check(given == ["Yes"], f"the question on closing the window was answered {given}, not Yes")
         c.check(not s.alive(), "Yes to the question on closing the window left the program running")
-        c.check(written_anew(c.path("coloured.zva"), before) and readers.Document(c.path("coloured.zva")).holds_text("Stu"),
-                "Yes to the question on closing the window did not save the text 'Stu' being typed")
+        c.check(written_anew(document_path, before) and readers.Document(document_path).holds_text("Stu"),
+                "Yes to the question on closing the window did not save the text 'Stu' being typed: the program"
+                f" was answered {given}; {saved_state(document_path, before, list(texts))}")
     if s.alive():
         code = s.quit()
         c.check(code == 0, f"the program exited with status {code}")

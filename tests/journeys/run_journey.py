@@ -65,10 +65,13 @@ def main():
         # a free display itself: journeys run side by side. It does not reset
         # when its last client leaves: a client connecting during a reset
         # is refused, and between two starts of the program the short-lived
-        # look-ups are the only clients.
+        # look-ups are the only clients. Held keys do not repeat: xdotool
+        # presses and lets go of a key in two requests, and stalled between
+        # them on a busy machine for longer than the repeat delay it would
+        # type a letter again and again.
         read, write = os.pipe()
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
+                                   "-nolisten", "tcp", "-noreset", "-r"], pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
             display = pipe.readline().strip()

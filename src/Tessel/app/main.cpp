@@ -1,6 +1,9 @@
 // Tavisto: the program.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <clocale>
 #include <cstdio>
@@ -46,6 +49,32 @@ private:
     CConsoleSink m_sink;
     CNoClipboardTransport m_clipboard;
 };
+
+// With TESSEL_LOG_ANSWERS set, the button each message box is answered with
+// goes to the standard error as it is pressed, with the box's text: a run
+// driven from outside can tell which answer a question got.
+class CAnswerLog : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        if (box && !box->property(kWatched).toBool()) {
+            box->setProperty(kWatched, true);
+            connect(box, &QMessageBox::buttonClicked, this, [box](QAbstractButton* button) {
+                const QString text = box->text().simplified();
+                std::fprintf(stderr, "answer: \"%s\" to \"%s\"\n",
+                             qUtf8Printable(button ? button->text().remove(QLatin1Char('&')) : QString()),
+                             qUtf8Printable(text));
+                std::fflush(stderr);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr const char* kWatched = "tesselAnswerLogged";
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +115,8 @@ int main(int argc, char** argv) {
     // Every field of every page, sheet and dialog (the plug-ins' too) is
     // named by its label for assistive tools.
     pagectl::CFieldNamer fieldNamer(&qtApp);
+    CAnswerLog answerLog;
+    if (const char* log = std::getenv("TESSEL_LOG_ANSWERS"); log && *log) qtApp.installEventFilter(&answerLog);
     // Qt took its own options out of argv; read the rest again.
     std::vector<std::string> rest;
     for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());
