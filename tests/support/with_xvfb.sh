@@ -14,6 +14,10 @@
 # them the last client whenever the program is not running, between two of
 # its sessions or before it has connected: in a loop of such connections
 # about one in ten was refused, and a program started then could not start.
+#
+# -r: no key repeats. xdotool presses and lets go of a key in two requests;
+# on a busy machine it may stall between them for longer than the repeat
+# delay, and a repeating server would type the letter again and again.
 set -uo pipefail
 screen=$1
 shift
@@ -21,7 +25,7 @@ folder=$(mktemp -d)
 mkfifo "$folder/display"
 # (The server's output goes to its log: a server left behind holds no pipe
 # of the caller's open.)
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$folder/display" >"$folder/log" 2>&1 </dev/null &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -r 3>"$folder/display" >"$folder/log" 2>&1 </dev/null &
 server=$!
 command=""
 # Stopped, the script stops the command and the server at once.
