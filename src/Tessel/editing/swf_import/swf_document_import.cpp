@@ -277,11 +277,15 @@ bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
         ~CRemoveTemporary() { std::remove(path.c_str()); }
     } removeTemporary{temporary};
 
-    // Converted, read back and imported on a worker, into a library of the
-    // import's own; the document takes its elements at the end, here.
+    // Converted, read back, imported and made into the one element the
+    // document takes, on a worker, in a library of the import's own; the
+    // document takes the element at the end, here.
+    const std::string name = FileNameOf(path);
     CSwfReader reader;
     const CConversionStop stop(&reader.cancel);
     CImportedSwf imported;
+    std::vector<CElement*> elements;
+    std::unique_ptr<CElement> drawing;
     std::string reason;
     int converted = -1;
     unsigned failure = 0;
@@ -290,28 +294,36 @@ bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
             converted = g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags, reason, &stop);
             if (converted < 0 || stop.Requested()) return;
             failure = ImportSwfFile(temporary, reader, imported);
+            if (failure != 0 || stop.Requested()) return;
+            CContextLibraryScope scope(imported.library.get());
+            std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
+            imported.clip->timeline = std::make_unique<CTimeline>();
+            timeline->owner = nullptr;
+            timeline->flags |= CTimeline::kGroupTimeline;
+            elements = TakeElements(*imported.library);
+            drawing = CombineVectorDrawing(elements, std::move(timeline), name);
         });
     if (!finished) {
+        {
+            CContextLibraryScope scope(imported.library.get());
+            // The drawing places the elements: it goes first.
+            DeleteElement(drawing.release());
+            for (CElement* element : elements) DeleteElement(element);
+        }
         DiscardImported(imported);
         return false;
     }
     if (converted < 0) return fail(reason);
     if (failure != 0) return fail("The converted drawing cannot be read back.");
-    std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
-    imported.clip->timeline = std::make_unique<CTimeline>();
-    timeline->owner = nullptr;
-    timeline->flags |= CTimeline::kGroupTimeline;
-    std::vector<CElement*> elements = TakeElements(*imported.library);
     imported.library.reset();
 
-    const std::string name = FileNameOf(path);
     std::unique_ptr<CInsertVectorCommand> command;
     CStageEditor& editor = GetStageEditor();
     if (editor.HasState()) {
         ViewPointToStage(x, y);
-        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, x, y);
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(drawing), x, y);
     } else {
-        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, false);
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(drawing), false);
     }
     Run(std::move(command));
     // What came in otherwise than the drawing shows, named for the user.
