@@ -100,7 +100,10 @@ def journey_import_progress(c):
     c.check(node_name(s.frame) == title, f"while converting the title is '{node_name(s.frame)}'")
     s.press_button(window, "Cancel")
     cancelled = time.monotonic()
-    wait_until(lambda: progress_window(s) is None, 10, 0.05, what="the progress window to close after Cancel")
+    # A converter that looks at the stop only between its steps ends at the
+    # next one: the wait allows a whole conversion, the check below the time
+    # a prompt stop takes.
+    wait_until(lambda: progress_window(s) is None, 300, 0.05, what="the progress window to close after Cancel")
     closed_after = time.monotonic() - cancelled
     # The main window is idle again: it answers at once.
     idle = answer_time(s.frame)
