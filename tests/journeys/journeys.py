@@ -8,6 +8,8 @@ where the next step still makes sense; a step that cannot be done stops it
     start_and_documents.py    start, documents saved and opened, imports
     import_errors.py          an SWF cut short imported as parts, an SVG
                               rectangle's rounded corners
+    import_progress.py        a long SVG import's progress window and
+                              Cancel, and a small one after it
     drawing.py                the drawing tools, fills and colour popups
     effects.py                effects, their settings and the effect pack
     resources.py              the resource tab
@@ -49,6 +51,7 @@ import help_pages
 import keyboard_edit
 import keys_after_windows
 import import_errors
+import import_progress
 import languages
 import locale_numbers
 import pending_edits
@@ -80,6 +83,7 @@ JOURNEYS = {
     "bad-input": start_and_documents.journey_bad_input,
     "truncated-image": start_and_documents.journey_truncated_image,
     "import-errors": import_errors.journey_import_errors,
+    "import-progress": import_progress.journey_import_progress,
     "open-reasons": start_and_documents.journey_open_reasons,
     "resource-skin": resources.journey_resource_skin,
     "toolbar": pages.journey_toolbar,

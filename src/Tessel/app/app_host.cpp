@@ -278,7 +278,10 @@ void CQtAppHost::InstallServices() {
     // plug-ins' pages are.
     RegisterEffectPageFactories();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
-        return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
+        // Work that names no window (an import reached from a drop or the
+        // resource panel) shows its progress over the main window.
+        QWidget* owner = parent ? static_cast<QWidget*>(parent) : static_cast<QWidget*>(GetMainFrame());
+        return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(owner, title, text));
     });
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
     InstallAppEventFilter([] {

@@ -1,6 +1,8 @@
 #include "Tessel/export/progress_dialog.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "Tessel/core/signals/stand_ins.h"
@@ -87,4 +89,27 @@ void SetProgressDialogFactory(ProgressDialogFactory factory) { InstalledFactory(
 std::unique_ptr<CDlgProgress> CreateProgressDialog(void* parent, const std::string& title, const std::string& text) {
     if (InstalledFactory()) return InstalledFactory()(parent, title, text);
     return std::make_unique<CWaitingProgressDialog>(title, text);
+}
+
+bool RunWithProgress(void* parent, const std::string& title, const std::string& text, std::atomic<bool>& cancel,
+                     const std::function<void()>& work) {
+    std::unique_ptr<CDlgProgress> dialog = CreateProgressDialog(parent, title, text);
+    dialog->SetShowDelay(kProgressShowDelayMs);
+    dialog->SetPercent(-1);
+    dialog->SetCancelFlag(&cancel);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        dialog->SetCancelFlag(nullptr);
+        dialog->PostEndDialog(failure || cancel.load() ? CDlgProgress::kStopped : CDlgProgress::kCompleted);
+    });
+    const int result = dialog->RunModal();
+    worker.join();
+    dialog.reset();
+    if (failure) std::rethrow_exception(failure);
+    return result == CDlgProgress::kCompleted && !cancel.load();
 }

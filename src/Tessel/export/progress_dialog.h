@@ -33,7 +33,8 @@ public:
     // Blocks until the dialog has initialised.
     virtual void WaitReady() = 0;
     virtual void SetText(const std::string& text) = 0;
-    // 0 to 100; larger values show as 100.
+    // 0 to 100; larger values show as 100, a negative one as a busy bar
+    // (work of no known length).
     virtual void SetPercent(int percent) = 0;
     // Stores the flag (null withdraws it); Cancel then raises it. The Cancel
     // button is enabled exactly while a flag is stored. The flag must stay
@@ -46,6 +47,11 @@ public:
     // User-interface side: shows the dialog and returns the result that
     // PostEndDialog gave.
     virtual int RunModal() = 0;
+    // User-interface side, before RunModal: the window shows only once the
+    // worker has run this long, so that short work ends without a window
+    // flashing up. Until then the user's input waits (the caller's window
+    // still repaints) and the wait cursor shows. 0 (the default): at once.
+    virtual void SetShowDelay(int milliseconds) { (void)milliseconds; }
 
     // The dialog's notification listener: every fired value becomes its
     // percentage.
@@ -96,6 +102,18 @@ private:
     int m_result = 0;
     bool m_endedFlag = false;
 };
+
+// How long work runs before its progress window shows (SetShowDelay).
+inline constexpr int kProgressShowDelayMs = 300;
+
+// Runs work on a new thread while the calling (window) thread runs the
+// progress dialog's loop: the window shows after kProgressShowDelayMs, its
+// bar busy, and its Cancel raises cancel, which the work is to look at.
+// True when the work ran to its end and cancel was not raised. The work
+// touches no window; an exception it throws is thrown again here once the
+// thread has ended.
+bool RunWithProgress(void* parent, const std::string& title, const std::string& text, std::atomic<bool>& cancel,
+                     const std::function<void()>& work);
 
 // Makes the dialog that an export shows: (parent window or null, title,
 // text). The application installs its window's factory; without one, a

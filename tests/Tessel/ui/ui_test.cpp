@@ -28,10 +28,12 @@
 
 #include <csignal>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "Tessel/ui/drawing/drawing.h"
@@ -384,6 +386,85 @@ TEST(ProgressDialog, AWaitingWorkerIsReleasedByCancel) {
     dialog.PressCancel();
     worker.join();
     EXPECT_TRUE(cancel);
+}
+
+// Notes when the watched window first shows, in milliseconds of the clock.
+class ShowSpy : public QObject {
+public:
+    explicit ShowSpy(const QElapsedTimer& clock) : m_clock(clock) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && shownAt < 0) shownAt = m_clock.elapsed();
+        return QObject::eventFilter(watched, event);
+    }
+    qint64 shownAt = -1;
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+TEST(ProgressDialog, WorkRunsOffTheWindowThreadAndShowsTheDialogOnlyWhenLong) {
+    App();
+    QElapsedTimer clock;
+    clock.start();
+    ShowSpy spy(clock);
+    CDlgProgressWnd* made = nullptr;
+    SetProgressDialogFactory([&](void* parent, const std::string& title, const std::string& text) {
+        auto dialog = std::make_unique<CDlgProgressWnd>(static_cast<QWidget*>(parent), title, text);
+        dialog->installEventFilter(&spy);
+        made = dialog.get();
+        return std::unique_ptr<CDlgProgress>(std::move(dialog));
+    });
+    std::atomic<bool> cancel{false};
+
+    // Short work ends without the dialog showing.
+    std::thread::id worker;
+    EXPECT_TRUE(RunWithProgress(nullptr, "Import", "Converting", cancel, [&] { worker = std::this_thread::get_id(); }));
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(spy.shownAt, -1);
+
+    // Long work: the dialog shows after the delay, busy; the window thread
+    // runs its timers all along; Cancel, pressed once the dialog has been
+    // up a while, reaches the work and the run reports it stopped.
+    QTimer ticker;
+    qint64 last = -1, longestGap = 0, cancelledAt = -1;
+    int ticksShown = 0;
+    bool busy = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0) longestGap = std::max(longestGap, now - last);
+        last = now;
+        if (spy.shownAt < 0 || cancelledAt >= 0 || !made || !made->isVisible()) return;
+        busy = made->GetBar()->maximum() == 0;
+        if (++ticksShown == 30) {
+            cancelledAt = now;
+            QTest::mouseClick(made->GetCancelButton(), Qt::LeftButton);
+        }
+    });
+    ticker.start(10);
+    clock.restart();
+    last = -1;
+    bool workSawCancel = false;
+    const bool finished = RunWithProgress(nullptr, "Import", "Converting", cancel, [&] {
+        const auto end = std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::seconds(20));
+        while (!cancel.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        workSawCancel = cancel.load();
+    });
+    const qint64 endedAt = clock.elapsed();
+    ticker.stop();
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(workSawCancel);
+    EXPECT_TRUE(busy);
+    EXPECT_GE(spy.shownAt, kProgressShowDelayMs - 20);
+    EXPECT_LE(spy.shownAt, test_support::ScaledMs(500));
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LE(endedAt - cancelledAt, test_support::ScaledMs(300));
+    EXPECT_LE(longestGap, test_support::ScaledMs(300)) << "the window thread stalled";
+
+    // What the work throws comes back on the calling thread.
+    cancel = false;
+    EXPECT_THROW(RunWithProgress(nullptr, "Import", "Converting", cancel, [] { throw std::runtime_error("bad"); }),
+                 std::runtime_error);
+    SetProgressDialogFactory(nullptr);
 }
 
 TEST(InputBox, EnterEscapeAndValidator) {

@@ -1044,7 +1044,11 @@ void CDesignWnd::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
     const QPoint point = viewport()->mapFrom(this, event->position().toPoint());
     event->acceptProposedAction();
-    DropFiles(paths, point.x(), point.y());
+    // The files go in once the drop has ended: a long conversion then keeps
+    // neither the drag's source waiting for its answer nor the drop inside
+    // its progress window's loop.
+    QMetaObject::invokeMethod(
+        this, [paths, point] { DropFiles(paths, point.x(), point.y()); }, Qt::QueuedConnection);
 }
 
 // --------------------------------------------------------------- commands

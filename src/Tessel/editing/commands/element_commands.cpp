@@ -1,5 +1,6 @@
 #include "Tessel/editing/commands/element_commands.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -265,10 +266,21 @@ CInsertVectorCommand::CInsertVectorCommand(std::vector<CElement*> elements, std:
     : CSelectNewCompositeCommand(kType), m_elements(std::move(elements)), m_timeline(std::move(timeline)),
       m_name(name), m_place(true), m_x(x), m_y(y), m_centre(false) {}
 
+CInsertVectorCommand::CInsertVectorCommand(std::vector<CElement*> elements, std::unique_ptr<CElement> drawing,
+                                           bool place)
+    : CSelectNewCompositeCommand(kType), m_elements(std::move(elements)), m_drawing(std::move(drawing)),
+      m_place(place), m_centre(true) {}
+
+CInsertVectorCommand::CInsertVectorCommand(std::vector<CElement*> elements, std::unique_ptr<CElement> drawing,
+                                           std::int32_t x, std::int32_t y)
+    : CSelectNewCompositeCommand(kType), m_elements(std::move(elements)), m_drawing(std::move(drawing)),
+      m_place(true), m_x(x), m_y(y), m_centre(false) {}
+
 CInsertVectorCommand::~CInsertVectorCommand() {
     if (m_element) return;
     // Never built: the file's elements were handed to nobody.
     m_timeline.reset();
+    DeleteElement(m_drawing.release());
     for (CElement* element : m_elements) DeleteElement(element);
 }
 
@@ -284,43 +296,18 @@ bool CInsertVectorCommand::Execute() {
     return CCommand::Execute();
 }
 
-void CInsertVectorCommand::BuildChildren() {
-    if (!m_timeline) m_timeline = std::make_unique<CTimeline>();
+std::unique_ptr<CElement> CombineVectorDrawing(std::vector<CElement*>& elements, std::unique_ptr<CTimeline> timeline,
+                                               const std::string& name) {
+    if (!timeline) timeline = std::make_unique<CTimeline>();
     bool shapesOnly = true;
-    ForEachPlacement(*m_timeline, [&](const CPlacement& placement) {
+    ForEachPlacement(*timeline, [&](const CPlacement& placement) {
         const CElement* element = placement.GetElement();
         shapesOnly = shapesOnly && element && element->IsKindOf(ElementType::kShape);
     });
 
-    std::unique_ptr<CElement> made;
-    if (shapesOnly) {
-        auto shape = std::make_unique<CShapeElement>();
-        for (auto layer = m_timeline->layers.rbegin(); layer != m_timeline->layers.rend(); ++layer) {
-            if ((*layer)->keyFrames.empty()) continue;
-            for (const auto& placement : (*layer)->keyFrames.front()->placements) {
-                const CPlacementFrame* first = placement->GetFrame(0);
-                AppendTransformedShape(*shape, *static_cast<const CShapeElement*>(placement->GetElement()),
-                                       first ? first->matrix : CMatrix());
-            }
-        }
-        m_timeline.reset();
-        BuildElementOutline(nullptr, shape.get());
-        CStagePos outline = GetElementOutline(shape.get());
-        if (outline.IsValid() && outline.Content()) {
-            CTwipsRect bounds;
-            outline.ComputeBounds(bounds);
-            outline.SetBounds(bounds);
-            outline.CenterOrigin();
-            // The centre goes to the instance; the outline stays at the origin.
-            outline.SetMatrix(CAffineMatrix());
-            shape->Clear();
-            StoreDrawingInShape(outline, shape.get());
-        }
-        shape->name = m_name;
-        made = std::move(shape);
-    } else {
+    if (!shapesOnly) {
         auto clip = std::make_unique<CMovieClipElement>();
-        clip->SetTimeline(std::move(m_timeline));
+        clip->SetTimeline(std::move(timeline));
         BuildElementOutline(nullptr, clip.get());
         UpdateElementBounds(clip.get());
         const CElementRect b = clip->bounds;
@@ -336,18 +323,47 @@ void CInsertVectorCommand::BuildChildren() {
             }
         });
         UpdateElementBounds(clip.get());
-        made = std::move(clip);
+        return clip;
     }
 
-    for (CElement* element : m_elements) {
-        // The combined shape carries the drawing of the file's shapes.
-        if (shapesOnly && element->IsKindOf(ElementType::kShape))
-            DeleteElement(element);
-        else
-            AddCommand(std::make_unique<CAddSymbolCommand>(element));
+    auto shape = std::make_unique<CShapeElement>();
+    for (auto layer = timeline->layers.rbegin(); layer != timeline->layers.rend(); ++layer) {
+        if ((*layer)->keyFrames.empty()) continue;
+        for (const auto& placement : (*layer)->keyFrames.front()->placements) {
+            const CPlacementFrame* first = placement->GetFrame(0);
+            AppendTransformedShape(*shape, *static_cast<const CShapeElement*>(placement->GetElement()),
+                                   first ? first->matrix : CMatrix());
+        }
     }
+    timeline.reset();
+    // The merged shape carries the drawing of the file's shapes: they go,
+    // with their stage content, before the merged one is drawn.
+    std::erase_if(elements, [](CElement* element) {
+        if (!element->IsKindOf(ElementType::kShape)) return false;
+        DeleteElement(element);
+        return true;
+    });
+    BuildElementOutline(nullptr, shape.get());
+    CStagePos outline = GetElementOutline(shape.get());
+    if (outline.IsValid() && outline.Content()) {
+        CTwipsRect bounds;
+        outline.ComputeBounds(bounds);
+        outline.SetBounds(bounds);
+        outline.CenterOrigin();
+        // The centre goes to the instance; the outline stays at the origin.
+        outline.SetMatrix(CAffineMatrix());
+        shape->Clear();
+        StoreDrawingInShape(outline, shape.get());
+    }
+    shape->name = name;
+    return shape;
+}
+
+void CInsertVectorCommand::BuildChildren() {
+    if (!m_drawing) m_drawing = CombineVectorDrawing(m_elements, std::move(m_timeline), m_name);
+    for (CElement* element : m_elements) AddCommand(std::make_unique<CAddSymbolCommand>(element));
     m_elements.clear();
-    m_element = made.release();
+    m_element = m_drawing.release();
     AddCommand(std::make_unique<CAddSymbolCommand>(m_element));
 
     CSceneBase* scene = GetCurrentScene();

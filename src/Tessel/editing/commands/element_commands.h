@@ -68,7 +68,7 @@ private:
 // unnamed movie clip of it, its content centred. The file's other elements
 // enter the library beside it; with a position, an instance of the new
 // element is placed there and selected. Built at the first Execute and kept
-// for redo.
+// for redo; the new element may be made beforehand (CombineVectorDrawing).
 class CInsertVectorCommand : public CSelectNewCompositeCommand {
 public:
     static constexpr std::int32_t kType = 185;
@@ -79,6 +79,11 @@ public:
     // An instance at (x, y) in twips.
     CInsertVectorCommand(std::vector<CElement*> elements, std::unique_ptr<CTimeline> timeline, const std::string& name,
                          std::int32_t x, std::int32_t y);
+    // The same with the new element made already: drawing is what
+    // CombineVectorDrawing gave for the elements it left.
+    CInsertVectorCommand(std::vector<CElement*> elements, std::unique_ptr<CElement> drawing, bool place);
+    CInsertVectorCommand(std::vector<CElement*> elements, std::unique_ptr<CElement> drawing, std::int32_t x,
+                         std::int32_t y);
     // The file's elements when the command never ran.
     ~CInsertVectorCommand() override;
     bool Execute() override;
@@ -90,6 +95,7 @@ private:
 
     std::vector<CElement*> m_elements;
     std::unique_ptr<CTimeline> m_timeline;
+    std::unique_ptr<CElement> m_drawing;
     std::string m_name;
     bool m_place;
     std::int32_t m_x = 0;
@@ -97,6 +103,14 @@ private:
     bool m_centre;
     CElement* m_element = nullptr;
 };
+
+// The element a converted vector file enters the document as (see
+// CInsertVectorCommand), made from its elements and the timeline placing
+// them: the shapes it merges leave elements and are freed before the merged
+// one is drawn, so that the drawing is held about once at a time. Touches
+// no document or window: a worker may make it before the command runs.
+std::unique_ptr<CElement> CombineVectorDrawing(std::vector<CElement*>& elements, std::unique_ptr<CTimeline> timeline,
+                                               const std::string& name);
 
 // Appends the placed shape's styles and records to the shape, mapped through
 // the matrix: each placed shape starts with a record of new styles.

@@ -17,6 +17,8 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/editor/text/text_editor.h"
+#include "Tessel/export/progress_dialog.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
@@ -32,6 +34,7 @@
 
 namespace {
 
+constexpr unsigned kStringImport = 213;
 constexpr unsigned kStringNotFlashMovie = 216;
 constexpr unsigned kStringImportFailed = 219;
 constexpr unsigned kStringImportFileFailed = 221;
@@ -101,7 +104,17 @@ std::string LowerExtension(const std::string& path) {
 unsigned ImportSwfFile(const std::string& path, CSwfReader& reader, CImportedSwf& out) {
     if (!reader.ParseFile(path.c_str())) return kStringNotFlashMovie;
     if (!ImportParsedSwf(reader, out)) return kStringImportFailed;
+    for (const auto& element : out.library->elements) LayOutImportedText(element.get());
     return 0;
+}
+
+// Frees what an import made that the document did not take, in the
+// library's scope as its elements were made.
+void DiscardImported(CImportedSwf& imported) {
+    if (!imported.library) return;
+    CContextLibraryScope scope(imported.library.get());
+    imported.clip.reset();
+    imported.library.reset();
 }
 
 // Message 216 for the file, followed by the reader's reason.
@@ -181,19 +194,34 @@ bool ImportSwf(const std::string& path) {
 
 bool ImportSwfAsMovieClip(const std::string& path) {
     EndPendingEdits();
+    // Read and imported on a worker: the reader and the importer work in a
+    // library of their own, which the document takes at the end.
     CSwfReader reader;
-    if (!reader.ParseFile(path.c_str())) {
+    CImportedSwf imported;
+    int parsed = 0;
+    bool truncated = false, complete = false;
+    const bool finished = RunWithProgress(nullptr, LoadStringId(kStringImport), "Reading the movie...", reader.cancel,
+                                          [&] {
+                                              parsed = reader.ParseFile(path.c_str());
+                                              truncated = parsed && !reader.GetTruncation().message.empty();
+                                              if (!parsed || truncated || reader.cancel.load()) return;
+                                              complete = ImportParsedSwf(reader, imported);
+                                          });
+    if (!finished) {
+        DiscardImported(imported);
+        return false;
+    }
+    if (!parsed) {
         ShowNotFlashMovie(path, reader.GetError());
         return false;
     }
     // A movie cut short would come in as whatever its first frames hold:
     // the file is refused instead, with the reason.
-    if (!reader.GetTruncation().message.empty()) {
+    if (truncated) {
         ShowNotFlashMovie(path, reader.GetTruncation());
         return false;
     }
-    CImportedSwf imported;
-    if (!ImportParsedSwf(reader, imported)) {
+    if (!complete) {
         ShowMessage(LoadStringId(kStringImportFailed), MessageBoxType::Error);
         return false;
     }
@@ -231,8 +259,7 @@ bool ImportSwfAsMovieClip(const std::string& path) {
 bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
     EndPendingEdits();
     // One message names the file and says why; nothing is added.
-    auto fail = [&path](const std::string& temporary, const std::string& reason) {
-        if (!temporary.empty()) std::remove(temporary.c_str());
+    auto fail = [&path](const std::string& reason) {
         std::string text = FormatStringId(kStringImportFileFailed, path.c_str());
         if (!reason.empty()) text += "\n" + reason;
         ShowMessage(text, MessageBoxType::Warning);
@@ -241,37 +268,64 @@ bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
     const std::string extension = LowerExtension(path);
     static const std::set<std::string> kVectorExtensions{".wmf", ".emf", ".svg", ".ai"};
     if (!kVectorExtensions.count(extension))
-        return fail({}, "Only WMF, EMF, SVG and Illustrator drawings can be inserted.");
-    if (!g_vectorConverter) return fail({}, "No drawing converter is installed.");
+        return fail("Only WMF, EMF, SVG and Illustrator drawings can be inserted.");
+    if (!g_vectorConverter) return fail("No drawing converter is installed.");
     const std::string temporary = GetUniqueFileName(nullptr, "~vector", "swf");
-    if (temporary.empty()) return fail({}, "The temporary movie cannot be created.");
-    std::string reason;
-    if (g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags, reason) < 0)
-        return fail(temporary, reason);
+    if (temporary.empty()) return fail("The temporary movie cannot be created.");
+    struct CRemoveTemporary {
+        const std::string& path;
+        ~CRemoveTemporary() { std::remove(path.c_str()); }
+    } removeTemporary{temporary};
 
+    // Converted, read back, imported and made into the one element the
+    // document takes, on a worker, in a library of the import's own; the
+    // document takes the element at the end, here.
+    const std::string name = FileNameOf(path);
     CSwfReader reader;
+    const CConversionStop stop(&reader.cancel);
     CImportedSwf imported;
-    if (ImportSwfFile(temporary, reader, imported) != 0)
-        return fail(temporary, "The converted drawing cannot be read back.");
-    std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
-    imported.clip->timeline = std::make_unique<CTimeline>();
-    timeline->owner = nullptr;
-    timeline->flags |= CTimeline::kGroupTimeline;
-    std::vector<CElement*> elements = TakeElements(*imported.library);
-    for (CElement* element : elements) LayOutImportedText(element);
+    std::vector<CElement*> elements;
+    std::unique_ptr<CElement> drawing;
+    std::string reason;
+    int converted = -1;
+    unsigned failure = 0;
+    const bool finished =
+        RunWithProgress(nullptr, LoadStringId(kStringImport), "Converting the drawing...", reader.cancel, [&] {
+            converted = g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags, reason, &stop);
+            if (converted < 0 || stop.Requested()) return;
+            failure = ImportSwfFile(temporary, reader, imported);
+            if (failure != 0 || stop.Requested()) return;
+            CContextLibraryScope scope(imported.library.get());
+            std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
+            imported.clip->timeline = std::make_unique<CTimeline>();
+            timeline->owner = nullptr;
+            timeline->flags |= CTimeline::kGroupTimeline;
+            elements = TakeElements(*imported.library);
+            drawing = CombineVectorDrawing(elements, std::move(timeline), name);
+        });
+    if (!finished) {
+        {
+            CContextLibraryScope scope(imported.library.get());
+            // The drawing places the elements: it goes first.
+            DeleteElement(drawing.release());
+            for (CElement* element : elements) DeleteElement(element);
+        }
+        DiscardImported(imported);
+        return false;
+    }
+    if (converted < 0) return fail(reason);
+    if (failure != 0) return fail("The converted drawing cannot be read back.");
     imported.library.reset();
 
-    const std::string name = FileNameOf(path);
     std::unique_ptr<CInsertVectorCommand> command;
     CStageEditor& editor = GetStageEditor();
     if (editor.HasState()) {
         ViewPointToStage(x, y);
-        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, x, y);
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(drawing), x, y);
     } else {
-        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, false);
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(drawing), false);
     }
     Run(std::move(command));
-    std::remove(temporary.c_str());
     // What came in otherwise than the drawing shows, named for the user.
     if (!reason.empty()) ShowMessage(FileNameOf(path) + "\n" + reason, MessageBoxType::Information);
     return true;

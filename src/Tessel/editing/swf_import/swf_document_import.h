@@ -9,10 +9,16 @@
 #include <memory>
 #include <string>
 
+class CConversionStop;
 class CElement;
 class CLibrary;
 class CMovieClipElement;
 class CSwfReader;
+
+// The reading and converting of these run on a worker thread while the
+// window waits in a progress window (shown once the work takes a moment),
+// whose Cancel stops them with nothing added and no message; the document
+// changes on the calling thread only, at the end.
 
 // Asks how to import the SWF file, imports it and reports; false when the
 // file does not exist, the user cancels or the import fails.
@@ -61,12 +67,14 @@ void SetSwfPartsBrowser(ISwfPartsBrowser* browser);
 // with reason set to a sentence that tells the user why. On success reason
 // is empty, or says what of the drawing came in otherwise than it shows. The application
 // installs the vector import's converters (vector_file_converter.h); until
-// one is installed every vector file fails to insert.
+// one is installed every vector file fails to insert. Convert runs on a
+// worker thread while the window waits, and ends early, negative and with
+// no target left behind, once stop (when given) is requested.
 class IVectorConverter {
 public:
     virtual ~IVectorConverter() = default;
     virtual int Convert(const std::string& extension, const std::string& source, const std::string& target,
-                        int flags, std::string& reason) = 0;
+                        int flags, std::string& reason, const CConversionStop* stop) = 0;
 };
 // Process-wide: as SetSwfImportQuestion; the application host installs its
 // converter once at start-up.

@@ -1,5 +1,7 @@
 #include "Tessel/editing/swf_import/vector_file_converter.h"
 
+#include <cstdio>
+
 #include "Tessel/import/ai/ai_converter.h"
 #include "Tessel/import/metafile/emf_converter.h"
 #include "Tessel/import/metafile/wmf_converter.h"
@@ -8,26 +10,32 @@
 #include "Tessel/import/vector/vector_frame.h"
 
 int CVectorFileConverter::Convert(const std::string& extension, const std::string& source, const std::string& target,
-                                  int flags, std::string& reason) {
+                                  int flags, std::string& reason, const CConversionStop* stop) {
     reason.clear();
     const auto quality = static_cast<uint8_t>(flags);
     CVectorFailure failure;
     int result = -1;
     if (extension == ".wmf") {
-        result = ConvertWmfToSwf(source.c_str(), target.c_str(), quality, &failure);
+        result = ConvertWmfToSwf(source.c_str(), target.c_str(), quality, &failure, stop);
     } else if (extension == ".emf") {
-        result = ConvertEmfToSwf(source.c_str(), target.c_str(), quality, &failure);
+        result = ConvertEmfToSwf(source.c_str(), target.c_str(), quality, &failure, stop);
     } else if (extension == ".svg") {
         std::vector<std::string> notes;
-        result = ConvertSvgToSwf(source.c_str(), target.c_str(), flags, "800px", "600px", &failure, &notes);
+        result = ConvertSvgToSwf(source.c_str(), target.c_str(), flags, "800px", "600px", &failure, &notes, stop);
         for (const std::string& note : notes) reason += (reason.empty() ? "" : "\n") + note;
     } else if (extension == ".ai") {
-        result = ConvertAiToSwf(source.c_str(), target.c_str(), quality, &failure);
+        result = ConvertAiToSwf(source.c_str(), target.c_str(), quality, &failure, stop);
     } else {
         reason = "Only WMF, EMF, SVG and Illustrator drawings can be inserted.";
         return -1;
     }
-    if (result < 0) reason = DescribeVectorFailure(failure);
+    if (result >= 0) return result;
+    if (failure.code == XmfError::Stopped) {
+        reason.clear();
+        std::remove(target.c_str());
+    } else {
+        reason = DescribeVectorFailure(failure);
+    }
     return result;
 }
 

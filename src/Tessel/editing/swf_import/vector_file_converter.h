@@ -13,9 +13,9 @@ class CVectorFileConverter : public IVectorConverter {
 public:
     // Picks the converter by the extension; an SVG without a size of its
     // own is taken as 800 by 600 pixels. Another extension fails without
-    // touching the target.
+    // touching the target. A stopped conversion gives an empty reason.
     int Convert(const std::string& extension, const std::string& source, const std::string& target, int flags,
-                std::string& reason) override;
+                std::string& reason, const CConversionStop* stop) override;
 };
 
 // The converter the application installs (SetVectorConverter).

@@ -232,9 +232,15 @@ CAiConverter::CAiConverter(std::string sourcePath, std::string targetPath, uint8
 
 CAiConverter::~CAiConverter() { ClearAiGradientTable(); }
 
+void CAiConverter::SetStop(const CConversionStop* stop) {
+    m_stop = stop;
+    m_document.SetStop(stop);
+}
+
 void CAiConverter::Convert() {
     m_document.Load(m_sourcePath.c_str());
     ConvertDocument();
+    ThrowIfStopped(m_stop);
     WriteOneFrameSwf(m_frame, m_tags, m_targetPath);
 }
 
@@ -269,6 +275,7 @@ void CAiConverter::ConvertObjects(const CAiObjectList& list) {
         if (!path.HasPoints()) path.MoveTo(MapPoint(0, 0));
     };
     for (const auto& owned : list.Objects()) {
+        ThrowIfStopped(m_stop);
         const CAiObject& object = *owned;
         switch (object.GetType()) {
             case AiObjectType::Layer: ConvertObjects(static_cast<const CAiLayer&>(object)); break;
@@ -600,10 +607,13 @@ void CAiConverter::ConvertRaster(const CAiRaster& raster) {
     Place(shape.GetCharacterId(), nullptr);
 }
 
-int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure,
+                   const CConversionStop* stop) {
     return RunVectorConversion(
         [&] {
+            ThrowIfStopped(stop);
             CAiConverter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
+            converter.SetStop(stop);
             converter.Convert();
         },
         failure);

@@ -145,6 +145,9 @@ public:
     // Reads the source, converts it and writes the target; every failure
     // is a CXMFException.
     virtual void Convert();
+    // A set *stop ends Convert between tokens of the source and between
+    // objects with code XmfError::Stopped, before the target is written.
+    void SetStop(const CConversionStop* stop);
     // Converts the loaded document into the tag stream: code 2 when it has
     // no top-level object.
     void ConvertDocument();
@@ -192,9 +195,12 @@ private:
     double m_bounds[4] = {};
     CDrawingContext m_dc;
     CJpegBufferKeeper m_jpegs;
+    const CConversionStop* m_stop = nullptr;
 };
 
 // The front door: 0 when the target holds the movie, -2 when the source
 // cannot be opened, -3 when the target cannot be created, -1 otherwise;
-// *failure says why when one is given.
-int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr);
+// *failure says why when one is given. A set *stop ends the conversion early
+// with code XmfError::Stopped and no target.
+int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr,
+                   const CConversionStop* stop = nullptr);

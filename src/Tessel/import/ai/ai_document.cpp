@@ -46,6 +46,7 @@ void CAiDocument::LoadText(std::string_view text) {
     int failure = -1;
     try {
         AiParseState state(*this);
+        state.stop = m_stop;
         state.scanner.SetInput(text);
         AiParse(state);
         failure = state.failure;

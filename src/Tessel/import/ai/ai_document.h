@@ -13,6 +13,8 @@
 
 #include "Tessel/import/ai/ai_scanner.h"
 
+class CConversionStop;
+
 class CAiDocument : public CAiObjectList {
 public:
     // Reads and parses the file. Throws CXMFException: code 0 when it cannot
@@ -27,6 +29,9 @@ public:
     const CAiGradientList& Gradients() const { return m_gradients; }
     CAiGradientList& Gradients() { return m_gradients; }
     bool IsLoaded() const { return m_loaded; }
+    // A set *stop ends a load between tokens with code XmfError::Stopped;
+    // the stop outlives the loads.
+    void SetStop(const CConversionStop* stop) { m_stop = stop; }
 
     void SetVersions(CParseString postScript, CParseString epsf);
     // Both bound quadruples from the four bounding-box numbers.
@@ -44,6 +49,7 @@ public:
 
 private:
     bool m_loaded = false;
+    const CConversionStop* m_stop = nullptr;
     CAiGradientList m_gradients;
 };
 

@@ -380,7 +380,13 @@ hex_line
 
 %%
 
-int aiyylex(AIYYSTYPE* value, AiParseState& state) { return state.scanner.Scan(*value); }
+int aiyylex(AIYYSTYPE* value, AiParseState& state) {
+    if (state.stop && state.stop->Requested()) {
+        state.failure = XmfError::Stopped;
+        return AI_YYEOF;
+    }
+    return state.scanner.Scan(*value);
+}
 
 void aiyyerror(AiParseState&, const char*) {}
 

@@ -64,6 +64,9 @@ public:
     CAiScanner scanner;
     // The code an action failed with, -1 while none did.
     int failure = -1;
+    // Looked at before every token: once set, the parse ends with code
+    // XmfError::Stopped.
+    const CConversionStop* stop = nullptr;
 
 private:
     CAiDocument& m_document;

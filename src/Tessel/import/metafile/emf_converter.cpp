@@ -76,6 +76,7 @@ void CEmfConverter::Convert() {
     const std::vector<uint8_t> file = ReadSource();
     ReadHeader(file);
     PlayRecords(file);
+    ThrowIfStopped(m_stop);
     WriteTarget();
 }
 
@@ -110,6 +111,7 @@ void CEmfConverter::ReadHeader(std::span<const uint8_t> file) {
 void CEmfConverter::PlayRecords(std::span<const uint8_t> file) {
     uint64_t at = m_headerSize;
     while (file.size() - at >= 8) {
+        ThrowIfStopped(m_stop);
         const uint32_t type = ReadU32(file.data() + at), size = ReadU32(file.data() + at + 4);
         if (type == kEof) break;
         if (size < 8 || size > file.size() - at) throw CXMFException(XmfError::ReadSource);
@@ -381,6 +383,7 @@ void CEmfConverter::PlayRecord(uint32_t type, std::span<const uint8_t> record) {
     }
 }
 
-int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
-    return ConvertMetafile<CEmfConverter>(sourcePath, targetPath, quality, failure);
+int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure,
+                    const CConversionStop* stop) {
+    return ConvertMetafile<CEmfConverter>(sourcePath, targetPath, quality, failure, stop);
 }

@@ -54,6 +54,9 @@ public:
     const CTwipsRect& GetFrame() const { return m_frame; }
     // Depth of the next placement; a frame holds at most 65535.
     uint32_t GetNextDepth() const { return m_nextDepth; }
+    // A set *stop ends Convert between records with code XmfError::Stopped,
+    // before the target is written; the stop outlives the conversion.
+    void SetStop(const CConversionStop* stop) { m_stop = stop; }
 
 protected:
     // zeroWidthPenStrokes: a pen of width 0 strokes (WMF) or does not (EMF).
@@ -92,6 +95,7 @@ protected:
     uint8_t m_quality;
     // The text context: glyphs and extents, apart from the file's own path.
     CDrawingContext m_textDC;
+    const CConversionStop* m_stop = nullptr;
 
 private:
     void Place(uint16_t characterId, int32_t x, int32_t y, bool translate);
@@ -102,12 +106,15 @@ private:
 };
 
 // A front door: converts with a converter of the type and gives 0, or -2
-// (source), -3 (target), -1 (anything else).
+// (source), -3 (target), -1 (anything else, a stop among them).
 template <typename Converter>
-int ConvertMetafile(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+int ConvertMetafile(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure,
+                    const CConversionStop* stop) {
     return RunVectorConversion(
         [&] {
+            ThrowIfStopped(stop);
             Converter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
+            converter.SetStop(stop);
             converter.Convert();
         },
         failure);

@@ -40,6 +40,7 @@ void CWmfConverter::Convert() {
     const std::vector<uint8_t> file = ReadSource();
     ReadHeader(file);
     PlayRecords(file);
+    ThrowIfStopped(m_stop);
     FinishFrame();
     WriteTarget();
 }
@@ -84,6 +85,7 @@ void CWmfConverter::ReadHeader(std::span<const uint8_t> file) {
 void CWmfConverter::PlayRecords(std::span<const uint8_t> file) {
     uint64_t at = m_recordsAt;
     while (file.size() - at >= 6) {
+        ThrowIfStopped(m_stop);
         const uint32_t size = ReadU32(file.data() + at);
         const uint16_t function = ReadU16(file.data() + at + 4);
         if (size < 3) break;
@@ -329,6 +331,7 @@ void CWmfConverter::PlayRecord(uint16_t function, const Params& w) {
     }
 }
 
-int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
-    return ConvertMetafile<CWmfConverter>(sourcePath, targetPath, quality, failure);
+int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure,
+                    const CConversionStop* stop) {
+    return ConvertMetafile<CWmfConverter>(sourcePath, targetPath, quality, failure, stop);
 }

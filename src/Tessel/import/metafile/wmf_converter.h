@@ -42,5 +42,7 @@ private:
 };
 
 // The front door: 0, or -2 (source), -3 (target), -1 (anything else);
-// *failure says why when one is given.
-int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr);
+// *failure says why when one is given. A set *stop ends the conversion early
+// with code XmfError::Stopped and no target.
+int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr,
+                    const CConversionStop* stop = nullptr);

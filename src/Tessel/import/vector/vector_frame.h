@@ -27,11 +27,19 @@ constexpr int Stopped = 5;       // the one who asked for the conversion stopped
 // it is set. A converter given none runs to its end.
 class CConversionStop {
 public:
+    CConversionStop() = default;
+    // A stop that is also requested once *follows is raised (a flag that a
+    // progress window's Cancel raises); follows outlives the stop.
+    explicit CConversionStop(const std::atomic<bool>* follows) : m_follows(follows) {}
     void Request() { m_requested.store(true, std::memory_order_relaxed); }
-    bool Requested() const { return m_requested.load(std::memory_order_relaxed); }
+    bool Requested() const {
+        return m_requested.load(std::memory_order_relaxed) ||
+               (m_follows && m_follows->load(std::memory_order_relaxed));
+    }
 
 private:
     std::atomic<bool> m_requested{false};
+    const std::atomic<bool>* m_follows = nullptr;
 };
 
 // Throws CXMFException(XmfError::Stopped) when stop is given and set.

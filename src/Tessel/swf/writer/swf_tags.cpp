@@ -6,7 +6,10 @@
 
 namespace {
 
-uint16_t g_characterId = 0;
+// One counter a thread: a drawing converted into a movie on a worker
+// numbers its characters apart from a movie built meanwhile on another
+// thread (an export, a preview).
+thread_local uint16_t g_characterId = 0;
 
 // Bit counts of the 5-bit and 4-bit count fields.
 constexpr int kMax5BitCount = 31;

@@ -33,10 +33,10 @@ public:
     // a movie holding such a tag is not saved.
     virtual bool IsComplete() const { return true; }
 
-    // The next character id of the one process-wide counter; the first is 1.
-    // Only one movie may be under construction at a time.
+    // The next character id of the calling thread's counter; the first is 1.
+    // Only one movie may be under construction at a time on a thread.
     static uint16_t NextCharacterId();
-    // Numbers the next movie's characters from 1 again.
+    // Numbers the next movie's characters on this thread from 1 again.
     static void ResetCharacterId();
 };
 

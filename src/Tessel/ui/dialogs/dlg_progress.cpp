@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,8 +62,14 @@ void CDlgProgressWnd::SetText(const std::string& text) {
 }
 
 void CDlgProgressWnd::ApplyPercent(int percent) {
-    if (m_bar->value() == percent) return;
-    m_bar->setValue(percent);
+    if (percent < 0) {
+        if (m_bar->maximum() == 0) return;
+        m_bar->setRange(0, 0);
+    } else {
+        if (m_bar->maximum() == 100 && m_bar->value() == percent) return;
+        m_bar->setRange(0, 100);
+        m_bar->setValue(percent);
+    }
     ++m_barUpdates;
 }
 
@@ -80,7 +88,17 @@ void CDlgProgressWnd::SetCancelFlag(std::atomic<bool>* flag) {
 }
 
 void CDlgProgressWnd::PostEndDialog(int result) {
-    QMetaObject::invokeMethod(this, [this, result] { done(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (m_delayLoop) {
+                m_endedEarly = result;
+                m_delayLoop->quit();
+            } else {
+                done(result);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CDlgProgressWnd::PressCancel() {
@@ -115,6 +133,20 @@ void CDlgProgressWnd::closeEvent(QCloseEvent* event) { event->ignore(); }
 int CDlgProgressWnd::RunModal() {
     // The worker is released as soon as the modal loop runs.
     QMetaObject::invokeMethod(this, [this] { Release(); }, Qt::QueuedConnection);
+    if (m_showDelay > 0) {
+        // The caller's windows repaint and answer the accessibility bus
+        // meanwhile; the user's input waits until the window shows (and is
+        // then the modal window's), so nothing changes under the work.
+        QEventLoop delay;
+        m_delayLoop = &delay;
+        m_endedEarly = 0;
+        QTimer::singleShot(m_showDelay, &delay, &QEventLoop::quit);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        delay.exec(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+        m_delayLoop = nullptr;
+        if (m_endedEarly == CDlgProgress::kCompleted || m_endedEarly == CDlgProgress::kStopped) return m_endedEarly;
+    }
     show();
     for (;;) {
         int result = exec();

@@ -14,6 +14,7 @@
 
 #include "Tessel/export/progress_dialog.h"
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,11 +31,13 @@ public:
     // runs, or when it was cancelled or abandoned before it could.
     void WaitReady() override;
     void SetText(const std::string& text) override;
-    // Above 100 shows as 100; the bar is touched only for a new value.
+    // Above 100 shows as 100, below 0 as a busy bar; the bar is touched
+    // only for a new value.
     void SetPercent(int percent) override;
     void SetCancelFlag(std::atomic<bool>* flag) override;
     void PostEndDialog(int result) override;
     int RunModal() override;
+    void SetShowDelay(int milliseconds) override { m_showDelay = milliseconds; }
 
     QLabel* GetPrompt() const { return m_prompt; }
     QProgressBar* GetBar() const { return m_bar; }
@@ -62,4 +65,9 @@ private:
     bool m_released = false;
     std::atomic<bool>* m_cancelFlag = nullptr;
     int m_barUpdates = 0;
+    int m_showDelay = 0;
+    // While RunModal waits out the show delay: its loop, and the end the
+    // worker posted during it (0: none yet).
+    QEventLoop* m_delayLoop = nullptr;
+    int m_endedEarly = 0;
 };

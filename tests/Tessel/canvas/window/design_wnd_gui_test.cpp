@@ -391,6 +391,8 @@ TEST_F(DesignWndTest, DroppedFilesAreInsertedAsOneStepAndDocumentsStartTheProgra
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(View(), &event);
+        // The files go in once the drop event has returned.
+        QCoreApplication::processEvents();
     };
     const std::size_t before = Scene().instances.size();
     CheckUndoRedoOf([&] {
@@ -451,6 +453,7 @@ TEST_F(DesignWndTest, AThumbnailDraggedFromTheResourceViewBecomesAnInstance) {
         QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(View(), &drop);
         EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();
     });
     // The picture is placed as a shape filled with the image, which the
     // library now holds.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editor/shape_builders.h"
@@ -219,6 +221,40 @@ TEST_F(InsertVectorTest, ACommandThatNeverRanFreesTheFileElements) {
     CShapeElement* shape = edit_test::NewRectangleShape(nullptr, 40, 40);
     CInsertVectorCommand unused({shape}, Drawing({{shape, Translation(0)}}), "unused", true);
     // Checked under ASan: the destructor deletes the shape and the drawing.
+}
+
+TEST_F(InsertVectorTest, ADrawingMadeBeforehandOnAWorkerInsertsAsTheCommandBuildsIt) {
+    // The shapes of the file are merged on another thread: they leave the
+    // list (freed there), the other elements stay for the command to add.
+    CShapeElement* a = edit_test::NewRectangleShape(nullptr, 200, 100);
+    CShapeElement* b = edit_test::NewRectangleShape(nullptr, 100, 100);
+    CMatrix scaled(2, 1, 0, 0, 1000, 0);
+    std::vector<CElement*> elements{a, b};
+    std::unique_ptr<CTimeline> timeline = Drawing({{a, Translation(0)}, {b, scaled}});
+    std::unique_ptr<CElement> drawing;
+    std::thread([&] { drawing = CombineVectorDrawing(elements, std::move(timeline), "drawing"); }).join();
+    EXPECT_TRUE(elements.empty());
+    ASSERT_NE(drawing, nullptr);
+    CElement* made = RunAndCheck(std::make_unique<CInsertVectorCommand>(elements, std::move(drawing), 700, 300));
+    ASSERT_TRUE(made->IsKindOf(ElementType::kShape));
+    EXPECT_EQ(made->name, "drawing");
+    const CElementRect& r = made->bounds;
+    EXPECT_LE(std::abs(r.left + r.right), 1);
+    EXPECT_GE(r.right - r.left, 1200);
+    EXPECT_EQ(Symbols().GetCounts().size(), 1u);
+    EXPECT_EQ(Top()->element, made);
+    EXPECT_EQ(Top()->matrix.translateX, 700);
+
+    // A drawing with other elements keeps them in the list; a command that
+    // never runs frees the drawing and them (checked under ASan).
+    CShapeElement* shape = edit_test::NewRectangleShape(nullptr, 40, 40);
+    auto* other = new CMovieClipElement;
+    std::vector<CElement*> more{shape, other};
+    std::unique_ptr<CElement> clip =
+        CombineVectorDrawing(more, Drawing({{shape, Translation(0)}, {other, Translation(0)}}), "");
+    EXPECT_TRUE(clip->IsKindOf(ElementType::kMovieClips));
+    EXPECT_EQ(more.size(), 2u);
+    CInsertVectorCommand unused(more, std::move(clip), true);
 }
 
 TEST_F(InsertVectorTest, TransformedRecordsFollowThePlacementMatrix) {

@@ -5,15 +5,22 @@
 
 #include "Tessel/editing/swf_import/swf_document_import.h"
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../../swf/reader/swf_test_movie.h"
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editor/text/rich_text.h"
+#include "Tessel/export/progress_dialog.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/script/avm1/install.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -35,13 +42,25 @@ public:
     std::vector<std::string> asked;
 };
 
-// Writes a prepared SWF where the drawing should go, or fails.
+// Writes a prepared SWF where the drawing should go, or fails. With
+// awaitStop it first waits (on the worker) until the stop is requested and
+// then fails as a stopped converter does, or, with ignoreStop as well,
+// finishes as if the stop came too late for it.
 class FakeConverter : public IVectorConverter {
 public:
     int Convert(const std::string& extension, const std::string& source, const std::string& target, int flags,
-                std::string& reason) override {
+                std::string& reason, const CConversionStop* stop) override {
         calls.push_back(extension + " " + std::to_string(flags));
+        targets.push_back(target);
+        thread = std::this_thread::get_id();
+        converting = true;
         (void)source;
+        if (awaitStop) {
+            const auto end = std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::seconds(10));
+            while (!(stop && stop->Requested()) && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+            sawStop = stop && stop->Requested();
+            if (!ignoreStop) return -1;
+        }
         if (result < 0) {
             reason = "The file is damaged.";
             return result;
@@ -52,7 +71,13 @@ public:
     }
     Bytes movie;
     int result = 0;
+    bool awaitStop = false;
+    bool ignoreStop = false;
+    bool sawStop = false;
     std::vector<std::string> calls;
+    std::vector<std::string> targets;
+    std::thread::id thread;
+    std::atomic<bool> converting{false};
 };
 
 Body Shape(unsigned id, int w, int h) {
@@ -95,6 +120,7 @@ protected:
         SetSwfImportQuestion(nullptr);
         SetSwfPartsBrowser(nullptr);
         SetVectorConverter(nullptr);
+        SetProgressDialogFactory(nullptr);
         SetMessageSink(nullptr);
         EditTest::TearDown();
     }
@@ -296,6 +322,89 @@ TEST_F(SwfDocumentImportTest, VectorFilesNeedAConverterAndInsertTheirDrawing) {
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_GT(Symbols().GetCounts().size(), before);
     EXPECT_EQ(Scene().instances.size(), instances + 1);
+}
+
+// A progress dialog without a window whose user presses Cancel as soon as
+// the work lends the flag (pressAtOnce), or leaves it to the work.
+class CancellingDialog : public CWaitingProgressDialog {
+public:
+    explicit CancellingDialog(bool pressAtOnce) : CWaitingProgressDialog("", ""), m_pressAtOnce(pressAtOnce) {}
+    void SetCancelFlag(std::atomic<bool>* flag) override {
+        CWaitingProgressDialog::SetCancelFlag(flag);
+        if (flag && m_pressAtOnce) PressCancel();
+    }
+
+private:
+    bool m_pressAtOnce;
+};
+
+TEST_F(SwfDocumentImportTest, ImportsRunOnAWorkerAndCancelLeavesTheDocumentAsItWas) {
+    const std::string drawing = Write("drawing.svg", Bytes{'<', 's', 'v', 'g', '/', '>'});
+    const std::string movie = Write("boxes.swf", BoxesMovie());
+    CancellingDialog* dialog = nullptr;
+    bool pressAtOnce = false;
+    SetProgressDialogFactory([&](void*, const std::string&, const std::string&) {
+        auto made = std::make_unique<CancellingDialog>(pressAtOnce);
+        dialog = made.get();
+        return std::unique_ptr<CDlgProgress>(std::move(made));
+    });
+    FakeConverter converter;
+    converter.movie = BoxesMovie();
+    SetVectorConverter(&converter);
+    const edit_test::Streams before = Snapshot();
+    const std::size_t symbols = Symbols().GetCounts().size();
+    const struct {
+        const char* what;
+        bool pressAtOnce, awaitStop, ignoreStop;
+        bool swf;
+    } cases[] = {
+        {"Cancel while the converter runs, which stops", false, true, false, false},
+        {"Cancel as the converter finishes without looking", false, true, true, false},
+        {"Cancel before the conversion starts", true, false, false, false},
+        {"Cancel of a movie clip import", true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressAtOnce = c.pressAtOnce;
+        converter.awaitStop = c.awaitStop;
+        converter.ignoreStop = c.ignoreStop;
+        converter.targets.clear();
+        converter.converting = false;
+        converter.sawStop = false;
+        converter.thread = {};
+        // The user's Cancel from the worker's side, as the window's would.
+        std::thread user;
+        if (c.awaitStop)
+            user = std::thread([&] {
+                const auto end = std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::seconds(10));
+                while (!converter.converting && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+                if (dialog) dialog->PressCancel();
+            });
+        const bool inserted = c.swf ? ImportSwfAsMovieClip(movie) : InsertVectorFile(drawing, 10, 10);
+        if (user.joinable()) user.join();
+        EXPECT_FALSE(inserted);
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+        messages.messages.clear();
+        EXPECT_EQ(Symbols().GetCounts().size(), symbols);
+        EXPECT_FALSE(Manager().CanUndo());
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(Snapshot(), before);
+        if (c.awaitStop) {
+            EXPECT_TRUE(converter.sawStop);
+            EXPECT_NE(converter.thread, std::this_thread::get_id());
+        }
+        for (const std::string& target : converter.targets)
+            EXPECT_FALSE(std::filesystem::exists(target)) << "left behind: " << target;
+    }
+
+    // Without a Cancel the same converter's drawing comes in, converted on
+    // the worker.
+    pressAtOnce = false;
+    converter.awaitStop = false;
+    CheckUndoRedoOf([&] { ASSERT_TRUE(InsertVectorFile(drawing, 10, 10)); });
+    EXPECT_NE(converter.thread, std::this_thread::get_id());
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_GT(Symbols().GetCounts().size(), symbols);
 }
 
 TEST_F(SwfDocumentImportTest, ImportedTextsAreRichTextsLaidOutAgain) {

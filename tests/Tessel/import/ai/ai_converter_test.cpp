@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +113,31 @@ TEST(AiConverter, FrontDoorResults) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("FWS\x04", 4));
     EXPECT_EQ(uint32_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24), bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{0x40, 0x00, 0x00, 0x00}));
+}
+
+// A stop ends the reading between tokens and the conversion between
+// objects, with code Stopped.
+TEST(AiConverter, AStopEndsTheReadAndTheObjectWalk) {
+    const std::string script = Script("0.5 g 0 0 m 10 10 l F 0 g 0 0 m 10 0 l 10 10 l f");
+    CConversionStop stop;
+    stop.Request();
+    const auto code = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const CXMFException& e) {
+            return e.GetCode();
+        }
+        return -1;
+    };
+    CAiConverter reading("", "", 70);
+    reading.SetStop(&stop);
+    EXPECT_EQ(code([&] { reading.Document().LoadText(script); }), XmfError::Stopped);
+    CAiConverter walking("", "", 70);
+    walking.Document().LoadText(script);
+    ASSERT_GT(walking.Document().GetCount(), 0u);
+    walking.SetStop(&stop);
+    EXPECT_EQ(code([&] { walking.ConvertDocument(); }), XmfError::Stopped);
+    EXPECT_EQ(walking.GetNextDepth(), 1u);
 }
 
 TEST(AiConverter, MappingAndColours) {

@@ -1,10 +1,13 @@
 #include "Tessel/import/metafile/wmf_converter.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "Tessel/import/metafile/emf_converter.h"
 #include "metafile_test_util.h"
 #include "support/external_tools.h"
 
@@ -56,6 +59,57 @@ TEST(WmfConverter, FailuresGiveTheirResults) {
         EXPECT_EQ(ConvertOnly(c.bytes, false, "wmf_failure", swf), c.result) << c.name;
     }
     EXPECT_EQ(ConvertWmfToSwf("/nonexistent/x.wmf", "/tmp/x.swf", 70), -2);
+}
+
+// A stop requested while records play ends the play before the next record
+// with code Stopped, and the front door then writes no movie.
+TEST(WmfConverter, AStopEndsTheRecordsOfBothMetafileKinds) {
+    WmfBuilder wmf(nullptr);
+    Styles(wmf).Record(0x041B, {0, 0, 10, 10}).End();
+    EmfBuilder emf;
+    emf.Int32s(39, {1, 0, 0x0000FF, 0}).Int32s(37, {1}).Int32s(43, {0, 0, 10, 10}).Eof();
+    const struct {
+        const char* name;
+        bool emf;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"wmf", false, wmf.Build()}, {"emf", true, emf.Build()}};
+    const fs::path folder = fs::temp_directory_path() / ("metafile-stop-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto play = [&](const CConversionStop* stop) {
+            if (c.emf) {
+                auto emfConverter = std::make_unique<CEmfConverter>("", "", 70);
+                emfConverter->ReadHeader(c.bytes);
+                emfConverter->SetStop(stop);
+                emfConverter->PlayRecords(c.bytes);
+            } else {
+                auto wmfConverter = std::make_unique<CWmfConverter>("", "", 70);
+                wmfConverter->ReadHeader(c.bytes);
+                wmfConverter->SetStop(stop);
+                wmfConverter->PlayRecords(c.bytes);
+            }
+        };
+        CConversionStop stop;
+        EXPECT_NO_THROW(play(&stop));
+        stop.Request();
+        try {
+            play(&stop);
+            ADD_FAILURE() << "the records played on after the stop";
+        } catch (const CXMFException& e) {
+            EXPECT_EQ(e.GetCode(), XmfError::Stopped);
+        }
+        const fs::path source = folder / (std::string("drawing.") + c.name), target = folder / "drawing.swf";
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        CVectorFailure failure;
+        const int result = c.emf ? ConvertEmfToSwf(source.c_str(), target.c_str(), 70, &failure, &stop)
+                                 : ConvertWmfToSwf(source.c_str(), target.c_str(), 70, &failure, &stop);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(failure.code, XmfError::Stopped);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    fs::remove_all(folder);
 }
 
 TEST(WmfConverter, FrameFromPlaceableHeaderOrDrawing) {
