@@ -181,7 +181,7 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 # singletons of the path editor, the signals' stand-ins, the resource
 # cache, the shape renderer and the command names, the maps and lists of
 # pointers of the stage's styles and the sizing bars, and the object-model
-# library's table of factories; from 135 to 176 when storage that stays
+# library's table of factories; from 135 to 175 when storage that stays
 # writable behind a function or a const name was counted: the singletons
 # that functions keep in statics of a class's type (tables of names and
 # colours, the code hints' table, the null context, locks, once-flags and
@@ -192,7 +192,7 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 # compile run's movie and main timeline, and the property pages'
 # factories, each with its reason in its header.)
 HOOKS_HELD = 50
-GLOBALS_HELD = 176
+GLOBALS_HELD = 175
 
 # Files of the tree the check reads: sources and headers of any suffix.
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tcc", ".c", ".cc", ".cpp",
@@ -666,7 +666,9 @@ def is_object(t):
 
 def has_mutable_member(t, depth=0, seen=None):
     """Whether a class's object holds a mutable member, in itself, a base
-    or a member's object: writable though the object is const."""
+    or a member's object, of the tree's own classes: writable though the
+    object is const. (The standard library's mutable members, a hash
+    table's rehash hint, change only under its non-const calls.)"""
     ci = _STATE["ci"]
     K = ci.TypeKind
     if depth > 6:
@@ -678,6 +680,9 @@ def has_mutable_member(t, depth=0, seen=None):
     if t.kind != K.RECORD or t.spelling in seen:
         return False
     seen.add(t.spelling)
+    location = t.get_declaration().location
+    if location.file is None or _rel(location.file.name) is None:
+        return False
     for field in t.get_fields():
         if field.is_mutable_field() or has_mutable_member(field.type, depth + 1, seen):
             return True
@@ -1090,6 +1095,22 @@ STANDARD_HEADERS = ("string", "string_view", "vector", "map", "memory", "functio
                     "list", "deque", "limits", "stdexcept")
 
 
+def without_forced(flags):
+    """A unit's flags without its forced includes (-include X, and the
+    front end's own -Xclang -include -Xclang X)."""
+    kept = []
+    at = 0
+    while at < len(flags):
+        if flags[at] == "-include" and at + 1 < len(flags):
+            at += 2
+        elif flags[at:at + 3] == ["-Xclang", "-include", "-Xclang"] and at + 3 < len(flags):
+            at += 4
+        else:
+            kept.append(flags[at])
+            at += 1
+    return kept
+
+
 def make_pch(job):
     """One precompiled header: (its kind, its path) or (its kind, None)
     when it could not be made."""
@@ -1121,7 +1142,9 @@ def make_pchs(root, jobs, folder, jobs_count):
             if kind == "qt":
                 f.write(f'#include "{qt_header}"\n')
             f.write("".join(f"#include <{name}>\n" for name in STANDARD_HEADERS))
-        wanted.append((kind, path, units[0][2]))
+        # Made without the unit's forced includes, which each unit reads
+        # itself, so that a parse sees what they include.
+        wanted.append((kind, path, without_forced(units[0][2])))
     if len(wanted) < 2 or jobs_count < 2:
         made = [make_pch(job) for job in wanted]
     else:

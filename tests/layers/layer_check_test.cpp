@@ -519,8 +519,8 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
            "target_compile_options(tessel_forced PRIVATE -include ${PROJECT_SOURCE_DIR}/src/Tessel/ui/core/rules.h)\n"},
           {"src/Tessel/model/forced/use.cpp", "int Forced() { return 1; }\n"}},
          {"src/Tessel/model/forced/CMakeLists.txt:1: tessel_forced (Tessel/model, floor 13) reaches "
-          "src/Tessel/ui/core/rules.h of Tessel/ui/core (floor 20), a higher layer, through src/Tessel/ui/core/rules.h, "
-          "which its compile options include"}},
+          "src/Tessel/ui/core/rules.h of Tessel/ui/core (floor 20), a higher layer, through "
+          "src/Tessel/ui/core/rules.h, which its compile options include"}},
         {"a higher layer's header as a target's precompiled header",
          {{"src/Tessel/model/pch/CMakeLists.txt",
            "tessel_add_library(tessel_pch pch\n  SOURCES use.cpp)\n"
@@ -551,7 +551,8 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
            "add_library(tessel_imported STATIC IMPORTED)\n"
            "set_target_properties(tessel_imported PROPERTIES IMPORTED_LOCATION /usr/lib/libimported.a\n"
            "  INTERFACE_LINK_LIBRARIES tessel_effect_files)\n"
-           "tessel_add_library(tessel_link_imported link_imported\n  SOURCES link.cpp\n  PRIVATE_LIBS tessel_imported)\n"},
+           "tessel_add_library(tessel_link_imported link_imported\n  SOURCES link.cpp\n"
+           "  PRIVATE_LIBS tessel_imported)\n"},
           {"src/Tessel/model/link_imported/link.cpp", "\n"}},
          {"src/Tessel/model/link_imported/CMakeLists.txt:*: tessel_link_imported (Tessel/model, floor 13) links "
           "tessel_effect_files of Tessel/effects (floor 17), a higher layer through tessel_imported"}},
@@ -577,8 +578,9 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
           "tessel_effect_files of Tessel/effects (floor 17), a higher layer through its link options"}},
         // Storage that stays writable behind a function or a const name.
         {"a function's static object of a class (a singleton)",
-         {{"src/Tessel/model/singleton.cpp", "struct CCounter {\n    int count = 0;\n};\n"
-                                             "CCounter& Counter() {\n    static CCounter counter;\n    return counter;\n}\n"}},
+         {{"src/Tessel/model/singleton.cpp",
+           "struct CCounter {\n    int count = 0;\n};\n"
+           "CCounter& Counter() {\n    static CCounter counter;\n    return counter;\n}\n"}},
          {"src/Tessel/model/singleton.cpp:5: mutable global"}},
         {"a const global with a mutable member",
          {{"src/Tessel/model/const_cache.cpp", "struct CCache {\n    mutable int hits = 0;\n};\n"
