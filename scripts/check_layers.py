@@ -1041,14 +1041,13 @@ def unit_jobs(root, build, tree):
         path = entry["file"] if os.path.isabs(entry["file"]) else os.path.join(entry["directory"], entry["file"])
         real = os.path.realpath(path)
         inside = real.startswith(os.path.join(real_root, "src") + os.sep)
-        owner = tree.owners.get(real)
-        if not inside and owner in tree.folder and "_autogen" not in real:
-            pass
-        elif not inside:
-            # A unity batch or a generated source of a target of src/.
-            if not real.startswith(real_build + os.sep) or \
-                    not os.path.relpath(real, real_build).startswith("src" + os.sep) or "_autogen" in real:
-                continue
+        # Outside src/: a source that a target of src/ compiles (a unity
+        # batch, a generated or copied source), or one the build makes in
+        # its folder of src/.
+        ours = tree.owners.get(real) in tree.folder or (
+            real.startswith(real_build + os.sep) and os.path.relpath(real, real_build).startswith("src" + os.sep))
+        if not inside and (not ours or "_autogen" in real):
+            continue
         jobs.append((path, entry["directory"], unit_flags(entry), False))
     return jobs
 
