@@ -9,7 +9,13 @@ with each command's flags), and each #include directive of a file of src/ is
 judged by the file it resolves to, its real path (so a symlinked file or
 folder, an added include folder, a computed include or a header of any
 suffix is judged where it really lies), while text the compiler skips
-(#if 0, comments, strings) is never read. A file of src/ that no unit
+(#if 0, comments, strings) is never read. An include that goes through
+files outside src/ (a header the build writes, an outside library's) is
+judged by the files of src/ it reaches through them; what a unit of a
+target of src/ includes by its compile options (-include, the text of a
+precompiled header) or compiles from outside src/ (a generated source, a
+source copied into the build folder) is judged by the target's floor, by
+the files of src/ it reaches. A file of src/ that no unit
 reaches is parsed on its own, with the flags of a unit of its folder. The
 plug-ins are reached through the object model only: nothing outside a
 plug-in includes its headers. Qt headers may be included only in the
@@ -19,7 +25,11 @@ ui/core among them stays free of Qt.
 Links are taken as CMake resolves them: its dependency graph (--graphviz)
 and its file API's code model name what each target links and compiles,
 however the CMake files say it (a function, a loop, link_libraries,
-set_property, a variable, pkg-config, a function of cmake/). A target may
+set_property, a variable, pkg-config, a function of cmake/). A link goes
+through whatever lies between (an INTERFACE or IMPORTED target, an outside
+library) to the targets of the tree it reaches, and an archive named by its
+path, a -l item or a -l link option stands for the target of the tree that
+makes the file. A target may
 link only targets of its own floor and below and compile only sources of
 its own floor and below, and link Qt only when it compiles files of the
 window folders: Qt itself, an outside library that brings Qt (one named for
@@ -30,19 +40,23 @@ know fails too, so that a new folder is given its floor.
 
 Process-wide hooks and mutable globals are counted from the compiler's
 syntax tree: neither may rise above the figure held here, and a change that
-removes one lowers it. A hook is a function declared in a header, named
-Set... or Install..., at namespace scope or a class's static member, that
-takes a pointer, a callable or a type holding one (by any alias, in any
-argument) and whose definition stores a pointer or a callable where the
-whole process reaches it: a variable of static storage (at namespace scope,
-a class's static member, a function's static) or what an accessor of one
-returns; one whose definition the tree does not hold counts, and an
-Install... that takes nothing installs such. Storage of one thread
-(thread_local) is not process-wide for a hook. A mutable global is a
-variable defined at namespace scope or as a class's static member
+removes one lowers it. A hook is a function declared in a header, at
+namespace scope or a class's static member, that takes a pointer, a
+callable or a type holding one (by any alias, in any argument) and whose
+definition stores where the whole process reaches it (a variable of static
+storage: at namespace scope, a class's static member, a function's static;
+or what an accessor of one returns) a pointer or a callable, when it is
+named Set... or Install..., or one of its arguments that is one, whatever
+its name. A Set... or Install... whose definition the tree does not hold
+counts, and an Install... that takes nothing installs such. Storage of one
+thread (thread_local) is not process-wide for a hook. A mutable global is
+a variable defined at namespace scope or as a class's static member
 (constinit, inline, a template's, a thread's own among them) that is not
-const, or a pointer or callable (or a container or struct that holds one)
-that a function keeps in a static or thread_local variable.
+const, or a const one whose object holds a mutable member, or a reference
+bound to what new made; or a class's object (a singleton), a pointer or a
+callable (or a container or struct that holds one) that a function, a
+lambda at namespace scope among them, keeps in a static or thread_local
+variable.
 
 Each hook says why it is process-wide in the comment directly above its
 declaration (the run of // lines that ends on the line before it): the
@@ -167,9 +181,18 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 # singletons of the path editor, the signals' stand-ins, the resource
 # cache, the shape renderer and the command names, the maps and lists of
 # pointers of the stage's styles and the sizing bars, and the object-model
-# library's table of factories.)
-HOOKS_HELD = 46
-GLOBALS_HELD = 135
+# library's table of factories; from 135 to 175 when storage that stays
+# writable behind a function or a const name was counted: the singletons
+# that functions keep in statics of a class's type (tables of names and
+# colours, the code hints' table, the null context, locks, once-flags and
+# caches of the platform, the side libraries, import, export and the
+# windows' dialogs), and const tables with a mutable member (the plug-ins'
+# icon tables). Hooks went from 46 to 50 when a hook of any name was
+# counted by what it stores: the bitmaps' links to their images, the
+# compile run's movie and main timeline, and the property pages'
+# factories, each with its reason in its header.)
+HOOKS_HELD = 50
+GLOBALS_HELD = 175
 
 # Files of the tree the check reads: sources and headers of any suffix.
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tcc", ".c", ".cc", ".cpp",
@@ -315,35 +338,109 @@ def read_link_graph(build):
     return [(names[a], names[b]) for a, b in links if a in names and b in names]
 
 
-def check_links(root, build):
-    """Links and sources of the targets that reach a higher floor, and links
-    of Qt from a target outside the window folders, as CMake resolves them."""
-    source_dir, targets = read_code_model(build)
-    real_root = os.path.realpath(root)
-    problems = []
+class TreeTargets:
+    """The targets of the code model with what the checks ask of them: the
+    folder of src/ that defines each, the sources it compiles, the target
+    that compiles each source (by its real path), and where a target's
+    CMake file names it."""
 
-    def src_path(path):
-        full = os.path.realpath(path if os.path.isabs(path) else os.path.join(source_dir, path))
-        rel = os.path.relpath(full, os.path.join(real_root, "src")).replace(os.sep, "/")
+    def __init__(self, root, build):
+        self.root = root
+        self.source_dir, self.targets = read_code_model(build)
+        self.real_root = os.path.realpath(root)
+        self.folder = {}  # target -> the folder of src/ whose CMake file defines it
+        self.compiled = {}  # target -> the paths from src/ of the sources it compiles
+        self.owners = {}  # real path of a source -> the target that compiles it
+        self.files = {}  # the real path and the file name of a target's artifact -> the target
+        for name, t in self.targets.items():
+            defined = self.src_path(t["paths"]["source"])
+            if defined is not None and defined != ".":
+                self.folder[name] = defined
+            self.compiled[name] = [p for p in (self.src_path(s["path"]) for s in t.get("sources", [])
+                                               if not s.get("isGenerated")) if p]
+            for source in t.get("sources", []):
+                self.owners.setdefault(self.full(source["path"]), name)
+            for artifact in t.get("artifacts", []):
+                path = artifact["path"]
+                full = os.path.realpath(path if os.path.isabs(path) else os.path.join(build, path))
+                self.files.setdefault(full, name)
+                self.files.setdefault(os.path.basename(path), name)
+
+    def full(self, path):
+        return os.path.realpath(path if os.path.isabs(path) else os.path.join(self.source_dir, path))
+
+    def src_path(self, path):
+        rel = os.path.relpath(self.full(path), os.path.join(self.real_root, "src")).replace(os.sep, "/")
         return None if rel.startswith("..") else rel
 
-    folder = {}  # target -> the folder of src/ whose CMake file defines it
-    compiled = {}  # target -> the paths from src/ of the sources it compiles
-    for name, t in targets.items():
-        defined = src_path(t["paths"]["source"])
-        if defined is not None and defined != ".":
-            folder[name] = defined
-        compiled[name] = [p for p in (src_path(s["path"]) for s in t.get("sources", [])
-                                      if not s.get("isGenerated")) if p]
+    def floor(self, name):
+        """The table entry of the folder that defines a target, or None."""
+        return folder_of(self.folder[name]) if name in self.folder else None
+
+    def windowed(self, name):
+        return may_use_qt(self.folder.get(name, "")) or any(may_use_qt(f) for f in self.compiled.get(name, ()))
+
+    def by_link_item(self, item):
+        """The target of the tree a link item names other than by its name:
+        an archive or library by its path or file name, or a -l option
+        (-lNAME, -l:FILE). None for anything else."""
+        if item.startswith("-l"):
+            wanted = item[3:] if item.startswith("-l:") else item[2:]
+            candidates = [wanted] if item.startswith("-l:") else \
+                ["lib" + wanted + suffix for suffix in (".a", ".so")]
+            for candidate in candidates:
+                if candidate in self.files:
+                    return self.files[candidate]
+            return wanted if not item.startswith("-l:") and wanted in self.targets else None
+        if "/" in item or item.endswith((".a", ".so")) or re.search(r"\.so\.\d", item):
+            found = self.files.get(os.path.realpath(item)) if os.path.isabs(item) else None
+            return found or self.files.get(os.path.basename(item))
+        return None
+
+    def place(self, name, other=None):
+        """Where src/ names a target (or its link of another): "src/...:line"."""
+        t = self.targets[name]
+        if other is not None:
+            for dependency in t.get("dependencies", []):
+                if dependency["id"].split("::")[0] == other:
+                    found = backtrace_place(t, dependency.get("backtrace"), self.root)
+                    if found:
+                        return found
+        return backtrace_place(t, t.get("backtrace"), self.root) or f"src/{self.folder[name]}/CMakeLists.txt"
+
+
+def check_links(root, build, tree):
+    """Links and sources of the targets that reach a higher floor, and links
+    of Qt from a target outside the window folders, as CMake resolves them.
+    A link goes through whatever lies between (an INTERFACE or IMPORTED
+    target, an outside library) to the targets of the tree it reaches; an
+    archive named by its path and a -l option (in the link graph or among a
+    linked target's options) are taken for the target of the tree that
+    makes the file."""
+    targets, folder = tree.targets, tree.folder
+    problems = []
     links = {}
     for a, b in read_link_graph(build):
         links.setdefault(a, []).append(b)
+    # The link options the code model gives a linked target's command line.
+    options = {}
+    for name, t in targets.items():
+        for fragment in t.get("link", {}).get("commandFragments", []):
+            for word in shlex.split(fragment.get("fragment", "")):
+                if tree.by_link_item(word):
+                    options.setdefault(name, []).append((word, fragment.get("backtrace")))
     leaves = {n for n, t in targets.items() if t["type"] in ("EXECUTABLE", "MODULE_LIBRARY")}
+
+    def resolved(node):
+        """A node of the graph as the tree's target it stands for, or None."""
+        if node in targets:
+            return node
+        return tree.by_link_item(node)
 
     # The outside libraries that bring Qt: named for it, or linking one that
     # is (a pkg-config module's target links Qt's files).
-    outside = {b for bs in links.values() for b in bs if b not in targets} | \
-        {a for a in links if a not in targets}
+    outside = {b for bs in links.values() for b in bs if resolved(b) is None} | \
+        {a for a in links if resolved(a) is None}
     qt_outside = {n for n in outside if QT_NAMED.search(re.sub(r"^lib", "", os.path.basename(n)))}
     changed = True
     while changed:
@@ -356,28 +453,37 @@ def check_links(root, build):
     def is_qt(name):
         return name in qt_outside
 
-    def windowed(name):
-        return may_use_qt(folder.get(name, "")) or any(may_use_qt(f) for f in compiled.get(name, ()))
+    def reached(name):
+        """What a target links, however far through nodes that are not the
+        tree's targets: (what it names in the graph, the tree's target it
+        stands for or None, the nodes between)."""
+        found = []
+        seen = {name}
+        stack = [(b, ()) for b in reversed(links.get(name, ()))]
+        while stack:
+            node, between = stack.pop()
+            if node in seen:
+                continue
+            seen.add(node)
+            target = resolved(node)
+            found.append((node, target, between))
+            if target is None and not is_qt(node):
+                stack += [(b, between + (node,)) for b in reversed(links.get(node, ()))]
+        return found
 
     # The tree's targets that bring Qt to who links them.
-    bringing = {n for n in targets if any(is_qt(b) for b in links.get(n, ()))}
+    bringing = {n for n in targets if any(is_qt(b) for b, _, _ in reached(n))}
     changed = True
     while changed:
         changed = False
         for n in targets:
-            if n not in bringing and any(b in bringing for b in links.get(n, ())):
+            if n not in bringing and any(t in bringing for _, t, _ in reached(n) if t):
                 bringing.add(n)
                 changed = True
 
-    def place(name, other=None):
-        t = targets[name]
-        if other is not None:
-            for dependency in t.get("dependencies", []):
-                if dependency["id"].split("::")[0] == other:
-                    found = backtrace_place(t, dependency.get("backtrace"), root)
-                    if found:
-                        return found
-        return backtrace_place(t, t.get("backtrace"), root) or f"src/{folder[name]}/CMakeLists.txt"
+    def through(node, target, between):
+        steps = list(between) + ([node] if target is not None and node != target else [])
+        return f" through {', '.join(steps)}" if steps else ""
 
     for name in sorted(targets):
         if name not in folder:
@@ -385,24 +491,31 @@ def check_links(root, build):
         own = folder_of(folder[name])
         if own is None:
             continue
-        for linked in sorted(set(links.get(name, ()))):
-            if not windowed(name):
-                if is_qt(linked):
-                    what = f"Qt's {linked}" if re.match(r"Qt\d*::", linked) else f"{linked}, which brings Qt,"
-                    problems.append(f"{place(name)}: {name} ({own}) links {what} outside the window folders "
-                                    f"{window_note()}")
-                elif linked in bringing and linked != name and name not in leaves:
-                    problems.append(f"{place(name, linked)}: {name} ({own}) links {linked}, which brings Qt "
-                                    f"through its links, outside the window folders {window_note()}")
-            if linked in folder and linked != name:
+        judged = set()
+        found = [(node, linked, between, None) for node, linked, between in reached(name)] + \
+            [(word, tree.by_link_item(word), ("its link options",), backtrace_place(targets[name], backtrace, root))
+             for word, backtrace in options.get(name, ())]
+        for node, linked, between, where in found:
+            way = through(node, linked, between)
+            if not tree.windowed(name):
+                if linked is None and is_qt(node):
+                    what = f"Qt's {node}" if re.match(r"Qt\d*::", node) else f"{node}, which brings Qt,"
+                    problems.append(f"{tree.place(name)}: {name} ({own}) links {what}{way} outside the window "
+                                    f"folders {window_note()}")
+                elif linked in bringing and linked != name and name not in leaves and (linked, "qt") not in judged:
+                    judged.add((linked, "qt"))
+                    problems.append(f"{tree.place(name, linked)}: {name} ({own}) links {linked}, which brings Qt "
+                                    f"through its links{way}, outside the window folders {window_note()}")
+            if linked in folder and linked != name and linked not in judged:
                 other = folder_of(folder[linked])
                 if other is not None and FLOORS[other] > FLOORS[own]:
-                    problems.append(f"{place(name, linked)}: {name} ({own}, floor {FLOORS[own]}) links "
-                                    f"{linked} of {other} (floor {FLOORS[other]}), a higher layer")
-        for path in sorted(set(compiled.get(name, ()))):
+                    judged.add(linked)
+                    problems.append(f"{where or tree.place(name, linked)}: {name} ({own}, floor {FLOORS[own]}) links "
+                                    f"{linked} of {other} (floor {FLOORS[other]}), a higher layer{way}")
+        for path in sorted(set(tree.compiled.get(name, ()))):
             other = folder_of(path)
             if other is not None and FLOORS[other] > FLOORS[own]:
-                problems.append(f"{place(name)}: {name} ({own}, floor {FLOORS[own]}) compiles src/{path} of "
+                problems.append(f"{tree.place(name)}: {name} ({own}, floor {FLOORS[own]}) compiles src/{path} of "
                                 f"{other} (floor {FLOORS[other]}), a higher layer")
     return problems
 
@@ -434,7 +547,8 @@ def load_clang():
 
 def unit_flags(entry):
     """A compile command's flags for a parse: without the compiler, its
-    output, the source and the build's precompiled header."""
+    output, the source and the build's precompiled header (whose text stays
+    a forced include)."""
     words = entry["arguments"][1:] if "arguments" in entry else shlex.split(entry["command"])[1:]
     flags = []
     skip = 0
@@ -445,9 +559,19 @@ def unit_flags(entry):
             continue
         if word in ("-o", "-MF", "-MT", "-MQ"):
             skip = 1
-        elif word == "-Xclang" and at + 3 < len(words) and words[at + 1] in ("-include-pch", "-include") \
+        elif word == "-Xclang" and at + 3 < len(words) and words[at + 1] == "-include-pch" \
                 and words[at + 2] == "-Xclang":
             skip = 3
+        elif word == "-Xclang" and at + 3 < len(words) and words[at + 1] == "-include" \
+                and words[at + 2] == "-Xclang":
+            # The text of the build's precompiled header, included as the
+            # compiler includes it (the front end's own option, so that the
+            # build's precompiled file beside it is not taken): a forced
+            # include.
+            flags += words[at:at + 4]
+            skip = 3
+        elif word == "-Xclang" and at + 1 < len(words) and words[at + 1] == "-emit-pch":
+            skip = 1  # the build's making of its precompiled header: parsed as a unit all the same
         elif word in ("-c", "-MD", "-MMD", "-Winvalid-pch") or word == source or \
                 os.path.join(entry["directory"], word) == source:
             continue
@@ -468,6 +592,15 @@ def _init_worker(root, pch):
     _STATE["pch"] = pch
     _STATE["done"] = set()  # files of src/ this worker has read
     _STATE["real"] = {}
+    _STATE["paths"] = {}
+    _STATE["sent"] = set()  # edges between files outside src/ this worker has sent
+
+
+def _real(name):
+    cache = _STATE["paths"]
+    if name not in cache:
+        cache[name] = os.path.realpath(name)
+    return cache[name]
 
 
 def _rel(name):
@@ -518,6 +651,59 @@ def holds_pointer(t, depth=0, seen=None):
         return False
     if k in (K.UNEXPOSED, K.DEPENDENT, K.ELABORATED, K.TYPEDEF):
         return "*" in t.spelling or "function<" in t.spelling or "(*)" in t.spelling
+    return False
+
+
+def is_object(t):
+    """Whether a type is a class's object (or an array of them): storage a
+    singleton keeps, which its member functions may change."""
+    K = _STATE["ci"].TypeKind
+    t = t.get_canonical()
+    while t.kind in (K.CONSTANTARRAY, K.INCOMPLETEARRAY, K.VARIABLEARRAY):
+        t = t.element_type.get_canonical()
+    return t.kind == K.RECORD
+
+
+def has_mutable_member(t, depth=0, seen=None):
+    """Whether a class's object holds a mutable member, in itself, a base
+    or a member's object, of the tree's own classes: writable though the
+    object is const. (The standard library's mutable members, a hash
+    table's rehash hint, change only under its non-const calls.)"""
+    ci = _STATE["ci"]
+    K = ci.TypeKind
+    if depth > 6:
+        return False
+    seen = set() if seen is None else seen
+    t = t.get_canonical()
+    while t.kind in (K.CONSTANTARRAY, K.INCOMPLETEARRAY, K.VARIABLEARRAY):
+        t = t.element_type.get_canonical()
+    if t.kind != K.RECORD or t.spelling in seen:
+        return False
+    seen.add(t.spelling)
+    location = t.get_declaration().location
+    if location.file is None or _rel(location.file.name) is None:
+        return False
+    for field in t.get_fields():
+        if field.is_mutable_field() or has_mutable_member(field.type, depth + 1, seen):
+            return True
+    for part in t.get_declaration().get_children():
+        if part.kind == ci.CursorKind.CXX_BASE_SPECIFIER and has_mutable_member(part.type, depth + 1, seen):
+            return True
+    return False
+
+
+def heap_reference(var):
+    """Whether a variable is a reference to writable storage that its
+    initializer makes with new (or make_unique, make_shared)."""
+    ci = _STATE["ci"]
+    K = ci.TypeKind
+    t = var.type.get_canonical()
+    if t.kind not in (K.LVALUEREFERENCE, K.RVALUEREFERENCE) or t.get_pointee().is_const_qualified():
+        return False
+    for node in var.walk_preorder():
+        if node.kind == ci.CursorKind.CXX_NEW_EXPR or \
+                node.kind == ci.CursorKind.CALL_EXPR and node.spelling in ("make_unique", "make_shared"):
+            return True
     return False
 
 
@@ -613,9 +799,35 @@ MUTATORS = {"store", "exchange", "push_back", "emplace_back", "push_front", "emp
             "emplace", "assign", "reset", "swap", "operator[]", "try_emplace", "insert_or_assign"}
 
 
+def passes_argument(expr):
+    """Whether a value written is one of the function's arguments (moved,
+    cast or converted)."""
+    C = _STATE["ci"].CursorKind
+    for _ in range(8):
+        expr = strip(expr)
+        if expr is None:
+            return False
+        if expr.kind == C.DECL_REF_EXPR:
+            target = expr.referenced
+            return target is not None and target.kind == C.PARM_DECL
+        children = list(expr.get_children())
+        if not children:
+            return False
+        called = expr.referenced if expr.kind == C.CALL_EXPR else None
+        if expr.kind == C.CALL_EXPR and (called is None or called.kind != C.CONSTRUCTOR) and \
+                expr.spelling not in ("move", "forward"):
+            return False
+        if expr.kind not in (C.CALL_EXPR, C.CXX_STATIC_CAST_EXPR, C.CSTYLE_CAST_EXPR, C.CXX_FUNCTIONAL_CAST_EXPR,
+                             C.CXX_REINTERPRET_CAST_EXPR, C.CXX_CONST_CAST_EXPR):
+            return False
+        expr = children[-1]
+    return False
+
+
 def writes_of(body):
     """The writes of a function's body: (what is written into, whether the
-    value written holds a pointer or a callable)."""
+    value written holds a pointer or a callable, whether it is one of the
+    function's arguments)."""
     C = _STATE["ci"].CursorKind
     found = []
     for node in body.walk_preorder():
@@ -629,20 +841,22 @@ def writes_of(body):
                 op = next((tok.spelling for tok in node.get_tokens() if tok.extent.start.offset >= end), "")
                 if op != "=":
                     continue
-            found.append((root_of(children[0]), holds_pointer(children[0].type)))
+            found.append((root_of(children[0]), holds_pointer(children[0].type), passes_argument(children[1])))
         elif kind == C.CALL_EXPR:
             name = node.spelling
             children = list(node.get_children())
             if not children:
                 continue
             if name == "operator=":
-                found.append((root_of(children[0]), holds_pointer(children[0].type)))
+                found.append((root_of(children[0]), holds_pointer(children[0].type),
+                              any(passes_argument(c) for c in children[1:])))
             elif name in MUTATORS:
                 callee = strip(children[0])
                 if callee is not None and callee.kind == C.MEMBER_REF_EXPR:
                     base = list(callee.get_children())
                     if base:
-                        found.append((root_of(base[0]), holds_pointer(base[0].type)))
+                        found.append((root_of(base[0]), holds_pointer(base[0].type),
+                                      any(passes_argument(c) for c in children[1:])))
     return found
 
 
@@ -698,11 +912,25 @@ def parse_unit(job):
     parsed = time.process_time()
     done = _STATE["done"]
     result = {"includes": [], "variables": [], "declarations": [], "definitions": [], "reached": set(),
-              "failed": None}
+              "failed": None, "outside": set(), "forced": set()}
+    sent = _STATE["sent"]
     for included in tu.get_includes():
-        rel = _rel(included.include.name)
+        name = included.include.name
+        rel = _rel(name)
         if rel is not None:
             result["reached"].add(rel)
+        source = included.source
+        if source is None:
+            # Included by the command's options (-include, a precompiled
+            # header's text): the unit's own include.
+            result["forced"].add(_real(name))
+        elif _rel(source.name) is None:
+            # An include of a file outside src/ (a header of the build
+            # folder, a copied source, an outside library's header).
+            edge = (_real(source.name), _real(name))
+            if edge not in sent:
+                sent.add(edge)
+                result["outside"].add(edge)
     main = _rel(path)
     if main is not None:
         result["reached"].add(main)
@@ -727,29 +955,35 @@ def parse_unit(job):
             storage, thread = storage_of(child)
             if storage and (storage == "local" or child.is_definition()):
                 constant = is_constant(child.type)
+                # Storage that stays writable behind a const name: a
+                # mutable member, or a reference bound to what new made.
+                lasting = has_mutable_member(child.type) or heap_reference(child)
+                constant = constant and not lasting
                 result["variables"].append((rel, child.location.line, child.spelling, storage, constant,
                                             thread, storage == "local" and not constant and
-                                            holds_pointer(child.type)))
-            visit(child, rel, scope)
+                                            (lasting or is_object(child.type) or holds_pointer(child.type))))
+            # Its initializer's expressions (a lambda's statics among them).
+            visit(child, rel, "function")
         elif kind in FUNCTION_KINDS:
             name = child.spelling
-            if kind in (C.FUNCTION_DECL, C.CXX_METHOD) and HOOK_NAME.match(name) and \
+            named = HOOK_NAME.match(name) is not None
+            arguments = list(child.get_arguments()) if kind in (C.FUNCTION_DECL, C.CXX_METHOD) else []
+            takes = any(holds_pointer(a.type) for a in arguments)
+            if kind in (C.FUNCTION_DECL, C.CXX_METHOD) and (named or takes) and \
                     (kind == C.FUNCTION_DECL or child.is_static_method()) and scope != "function":
-                arguments = list(child.get_arguments())
                 result["declarations"].append((
-                    child.get_usr(), name, rel, child.extent.start.line,
-                    len(arguments), any(holds_pointer(a.type) for a in arguments)))
+                    child.get_usr(), name, rel, child.extent.start.line, len(arguments), takes))
             body = None
             if kind != C.LAMBDA_EXPR and child.is_definition():
                 for part in child.get_children():
                     if part.kind == C.COMPOUND_STMT:
                         body = part
             if body is not None:
-                writes = [(static_target(target), holds) for target, holds in writes_of(body)] \
-                    if HOOK_NAME.match(name) else []
+                writes = [(static_target(target), holds, passed) for target, holds, passed in writes_of(body)] \
+                    if named or takes else []
                 accessor = child.result_type.kind in (ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.POINTER) \
                     and returns_static(body)
-                if writes or accessor or HOOK_NAME.match(name):
+                if writes or accessor or named:
                     result["definitions"].append((child.get_usr(), [w for w in writes if w[0]], accessor))
             visit(child, rel, "function")
         elif kind in CLASS_KINDS:
@@ -786,14 +1020,18 @@ def parse_unit(job):
         if rel is not None:
             handle(cursor, rel, "namespace")
     done.update(fresh)
+    result["unit"] = _real(path)
     result["times"] = (parsed - started, time.process_time() - parsed, header)
     return result
 
 
-def unit_jobs(root, build):
+def unit_jobs(root, build, tree):
     """The units to parse: (source, folder, flags, is a header) for each
     compile command of a source of the tree (directly or in a batch of a
-    unity build)."""
+    unity build) and of every source a target of src/ compiles wherever it
+    lies (a generated source, a copy in the build folder). moc's output is
+    left out: moc writes it from the target's own headers, which are read
+    where they lie, and it includes nothing else of the tree."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     real_root = os.path.realpath(root)
@@ -803,11 +1041,13 @@ def unit_jobs(root, build):
         path = entry["file"] if os.path.isabs(entry["file"]) else os.path.join(entry["directory"], entry["file"])
         real = os.path.realpath(path)
         inside = real.startswith(os.path.join(real_root, "src") + os.sep)
-        if not inside:
-            # A unity batch or a generated source of a target of src/.
-            if not real.startswith(real_build + os.sep) or \
-                    not os.path.relpath(real, real_build).startswith("src" + os.sep) or "_autogen" in real:
-                continue
+        # Outside src/: a source that a target of src/ compiles (a unity
+        # batch, a generated or copied source), or one the build makes in
+        # its folder of src/.
+        ours = tree.owners.get(real) in tree.folder or (
+            real.startswith(real_build + os.sep) and os.path.relpath(real, real_build).startswith("src" + os.sep))
+        if not inside and (not ours or "_autogen" in real):
+            continue
         jobs.append((path, entry["directory"], unit_flags(entry), False))
     return jobs
 
@@ -854,6 +1094,22 @@ STANDARD_HEADERS = ("string", "string_view", "vector", "map", "memory", "functio
                     "list", "deque", "limits", "stdexcept")
 
 
+def without_forced(flags):
+    """A unit's flags without its forced includes (-include X, and the
+    front end's own -Xclang -include -Xclang X)."""
+    kept = []
+    at = 0
+    while at < len(flags):
+        if flags[at] == "-include" and at + 1 < len(flags):
+            at += 2
+        elif flags[at:at + 3] == ["-Xclang", "-include", "-Xclang"] and at + 3 < len(flags):
+            at += 4
+        else:
+            kept.append(flags[at])
+            at += 1
+    return kept
+
+
 def make_pch(job):
     """One precompiled header: (its kind, its path) or (its kind, None)
     when it could not be made."""
@@ -885,7 +1141,9 @@ def make_pchs(root, jobs, folder, jobs_count):
             if kind == "qt":
                 f.write(f'#include "{qt_header}"\n')
             f.write("".join(f"#include <{name}>\n" for name in STANDARD_HEADERS))
-        wanted.append((kind, path, units[0][2]))
+        # Made without the unit's forced includes, which each unit reads
+        # itself, so that a parse sees what they include.
+        wanted.append((kind, path, without_forced(units[0][2])))
     if len(wanted) < 2 or jobs_count < 2:
         made = [make_pch(job) for job in wanted]
     else:
@@ -894,14 +1152,14 @@ def make_pchs(root, jobs, folder, jobs_count):
     return {kind: path for kind, path in made if path}
 
 
-def parse_all(root, build, jobs_count, scratch):
+def parse_all(root, build, jobs_count, scratch, tree):
     """Every unit of the build parsed, then every file of src/ that none
     reaches parsed on its own; the findings merged."""
-    jobs = unit_jobs(root, build)
+    jobs = unit_jobs(root, build, tree)
     generate_sources(build, jobs)
     pch = make_pchs(root, jobs, scratch, jobs_count)
     merged = {"includes": set(), "variables": set(), "declarations": set(), "definitions": {}, "reached": set(),
-              "failed": []}
+              "failed": [], "outside": set(), "forced": {}}
 
     def merge(results):
         for r in results:
@@ -912,6 +1170,8 @@ def parse_all(root, build, jobs_count, scratch):
             merged["variables"].update(r["variables"])
             merged["declarations"].update(r["declarations"])
             merged["reached"].update(r["reached"])
+            merged["outside"].update(r["outside"])
+            merged["forced"].setdefault(r["unit"], set()).update(r["forced"])
             merged.setdefault("times", []).append(r["times"])
             for usr, writes, accessor in r["definitions"]:
                 known = merged["definitions"].setdefault(usr, [[], False])
@@ -946,7 +1206,9 @@ def parse_all(root, build, jobs_count, scratch):
     if os.environ.get("CHECK_LAYERS_TIMES"):
         times = merged.get("times", [])
         print(f"units {len(jobs)}, alone {len(alone)}, parse {sum(t[0] for t in times):.1f}s, "
-              f"walk {sum(t[1] for t in times):.1f}s, alone's parse {sum(t[0] for t in times if t[2]):.1f}s",
+              f"walk {sum(t[1] for t in times):.1f}s, alone's parse {sum(t[0] for t in times if t[2]):.1f}s, "
+              f"units with forced includes {sum(1 for f in merged['forced'].values() if f)}, "
+              f"includes outside src/ {len(merged['outside'])}",
               file=sys.stderr)
     return merged
 
@@ -965,8 +1227,14 @@ def find_hooks(facts):
         if not takes:
             continue
         known = definitions.get(usr)
-        stores = known is None or any(holds and (target[0] == "static" or target[1] in accessors)
-                                      for target, holds in known[0])
+        if known is None and not HOOK_NAME.match(name):
+            continue
+        # A function of another name than Set.../Install... is a hook when
+        # it stores one of its arguments.
+        named = HOOK_NAME.match(name) is not None
+        stores = known is None or any(holds and (named or passed) and
+                                      (target[0] == "static" or target[1] in accessors)
+                                      for target, holds, passed in known[0])
         if stores:
             hooks.setdefault(usr, (rel, line, name))
     found = []
@@ -985,21 +1253,68 @@ def count_globals(facts):
     return [f"src/{rel}:{line}" for rel, line, name in sorted(places)]
 
 
-def check_includes(root, facts):
+def check_includes(root, build, facts, tree):
     """The includes that reach up, into a plug-in or to Qt outside the window
-    folders, as the compiler resolved them."""
+    folders, as the compiler resolved them: each include of a file of src/,
+    through whatever files outside src/ it goes (a header of the build
+    folder, an outside library's), judged by the file's floor; and what a
+    unit of a target of src/ includes by its compile options (-include, a
+    precompiled header) or compiles from outside src/ (a generated or copied
+    source), judged by the target's floor."""
     src = os.path.join(os.path.realpath(root), "src")
+    real_build = os.path.realpath(build)
     problems = []
+
+    def rel_of(path):
+        rel = os.path.relpath(path, src).replace(os.sep, "/")
+        return None if rel.startswith("..") else rel
+
+    def shown(path):
+        if path.startswith(real_build + os.sep):
+            return "the build folder's " + os.path.relpath(path, real_build).replace(os.sep, "/")
+        return path
+
+    def is_qt_file(path):
+        return rel_of(path) is None and QT_PLACE.search(path) is not None
+
+    following = {}
+    for a, b in facts["outside"]:
+        following.setdefault(a, set()).add(b)
+    reach_of = {}
+
+    def reach(path):
+        """What a file outside src/ reaches through files outside src/: the
+        files of src/ (by their path from src/) and whether Qt."""
+        if path not in reach_of:
+            files, qt = set(), False
+            seen, stack = {path}, [path]
+            while stack:
+                for b in following.get(stack.pop(), ()):
+                    if b in seen:
+                        continue
+                    seen.add(b)
+                    rel = rel_of(b)
+                    if rel is not None:
+                        files.add(rel)
+                    elif is_qt_file(b):
+                        qt = True
+                    else:
+                        stack.append(b)
+            reach_of[path] = (sorted(files), qt)
+        return reach_of[path]
+
     edges = {}
     for rel, line, spelled, target in sorted(facts["includes"], key=lambda x: (x[0], x[1], x[2], x[3] or "")):
-        to = None
-        if target is not None:
-            to = os.path.relpath(target, src).replace(os.sep, "/")
-            if to.startswith(".."):
-                to = None
-        qt = (target is not None and QT_PLACE.search(target) is not None and to is None) or \
+        to = rel_of(target) if target is not None else None
+        qt = (target is not None and is_qt_file(target)) or \
             (target is None and QT_HEADER.match(spelled) is not None)
-        edges.setdefault(rel, []).append((line, spelled, to, qt))
+        edges.setdefault(rel, []).append((line, spelled, to, qt, None))
+        if target is not None and to is None and not qt:
+            files, qt_reached = reach(target)
+            for reached in files:
+                edges[rel].append((line, spelled, reached, False, shown(target)))
+            if qt_reached:
+                edges[rel].append((line, spelled, None, True, shown(target)))
     # The headers of the window folders that bring Qt to who includes them.
     bringing = set()
     changed = True
@@ -1008,7 +1323,7 @@ def check_includes(root, facts):
         for rel, found in edges.items():
             if rel in bringing or not may_use_qt(rel):
                 continue
-            if any(qt or to in bringing for _, _, to, qt in found):
+            if any(qt or to in bringing for _, _, to, qt, _ in found):
                 bringing.add(rel)
                 changed = True
     for rel in sorted(edges):
@@ -1016,10 +1331,15 @@ def check_includes(root, facts):
         if own is None:
             continue
         window = may_use_qt(rel)
-        for line, spelled, to, qt in edges[rel]:
+        for line, spelled, to, qt, via in edges[rel]:
             where = f"src/{rel}:{line}"
+            way = f" through {via}" if via else ""
             if qt and not window:
-                problems.append(f"{where}: includes Qt's <{spelled}> outside the window folders {window_note()}")
+                if via:
+                    problems.append(f"{where}: includes \"{spelled}\", which brings Qt{way}, outside the window "
+                                    f"folders {window_note()}")
+                else:
+                    problems.append(f"{where}: includes Qt's <{spelled}> outside the window folders {window_note()}")
             if to is None:
                 continue
             other = folder_of(to)
@@ -1027,13 +1347,47 @@ def check_includes(root, facts):
                 continue
             if FLOORS[other] > FLOORS[own]:
                 problems.append(f"{where}: {own} (floor {FLOORS[own]}) includes \"{spelled}\" "
-                                f"of {other} (floor {FLOORS[other]}), a higher layer (src/{to})")
+                                f"of {other} (floor {FLOORS[other]}), a higher layer (src/{to}){way}")
             if top_of(to) in PLUGINS and top_of(to) != top_of(rel):
-                problems.append(f"{where}: includes \"{spelled}\" of the plug-in {top_of(to)}, "
+                problems.append(f"{where}: includes \"{spelled}\" of the plug-in {top_of(to)}{way}, "
                                 "which is reached through the object model only")
             if to in bringing and not window:
-                problems.append(f"{where}: includes \"{spelled}\", which brings Qt, outside the window folders "
+                problems.append(f"{where}: includes \"{spelled}\", which brings Qt{way}, outside the window folders "
                                 f"{window_note()}")
+
+    # What the units of a target include by its options or compile from
+    # outside src/, judged by the target's floor.
+    judged = set()
+    for unit, forced in sorted(facts["forced"].items()):
+        name = tree.owners.get(unit)
+        own = tree.floor(name) if name else None
+        if own is None:
+            continue
+        roots = [(path, "which its compile options include") for path in sorted(forced)]
+        if rel_of(unit) is None and "/Unity/" not in unit:
+            roots.append((unit, "a source it compiles"))
+        for path, how in roots:
+            rel = rel_of(path)
+            files, qt = ([rel], False) if rel is not None else reach(path)
+            head = f"{tree.place(name)}: {name} ({own}"
+            tail = f" through {shown(path) if rel is None else 'src/' + rel}, {how}"
+            for to in files:
+                other = folder_of(to)
+                if other is None or (name, to) in judged:
+                    continue
+                judged.add((name, to))
+                if FLOORS[other] > FLOORS[own]:
+                    problems.append(f"{head}, floor {FLOORS[own]}) reaches src/{to} of {other} "
+                                    f"(floor {FLOORS[other]}), a higher layer,{tail}")
+                if top_of(to) in PLUGINS and top_of(to) != top_of(tree.folder[name]):
+                    problems.append(f"{head}) reaches src/{to} of the plug-in {top_of(to)},{tail}, which is "
+                                    "reached through the object model only")
+                if to in bringing and not tree.windowed(name):
+                    problems.append(f"{head}) reaches src/{to}, which brings Qt,{tail}, outside the window folders "
+                                    f"{window_note()}")
+            if qt and not tree.windowed(name) and (name, path) not in judged:
+                judged.add((name, path))
+                problems.append(f"{head}) reaches Qt's headers{tail}, outside the window folders {window_note()}")
     return problems
 
 
@@ -1056,11 +1410,12 @@ def check(root, build, jobs_count, scratch, hooks_held=HOOKS_HELD, globals_held=
     for rel in tree_files(src):
         if folder_of(rel) is None:
             problems.append(f"src/{rel}: its folder has no floor in the layer table (scripts/check_layers.py)")
-    facts = parse_all(root, build, jobs_count, scratch)
+    tree = TreeTargets(root, build)
+    facts = parse_all(root, build, jobs_count, scratch, tree)
     for failed in facts["failed"]:
         problems.append(f"{failed}: the compiler could not parse it")
-    problems += check_includes(root, facts)
-    problems += check_links(root, build)
+    problems += check_includes(root, build, facts, tree)
+    problems += check_links(root, build, tree)
     hooks = find_hooks(facts)
     globals_ = count_globals(facts)
     if listing:

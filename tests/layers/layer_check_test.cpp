@@ -502,6 +502,109 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
          {{"src/Tessel/model/current_thing.cpp", "class IThing;\nIThing*& Current() {\n"
                                                  "    static IThing* current = nullptr;\n    return current;\n}\n"}},
          {"src/Tessel/model/current_thing.cpp:3: mutable global"}},
+        // Includes through files outside src/, judged all the same: a header
+        // the build writes, a forced include and a precompiled header of a
+        // target's options, and a source copied into the build folder.
+        {"a higher layer's header through a header of the build folder",
+         {{"src/Tessel/model/made/CMakeLists.txt",
+           "file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/made/made.h \"#include \\\"Tessel/ui/core/rules.h\\\"\\n\")\n"
+           "tessel_add_library(tessel_made made\n  SOURCES use.cpp)\n"
+           "target_include_directories(tessel_made PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/made)\n"},
+          {"src/Tessel/model/made/use.cpp", "#include \"made.h\"\n"}},
+         {"src/Tessel/model/made/use.cpp:1: Tessel/model (floor 13) includes \"made.h\" of Tessel/ui/core (floor 20), "
+          "a higher layer (src/Tessel/ui/core/rules.h) through the build folder's src/Tessel/model/made/made/made.h"}},
+        {"a higher layer's header forced in by a target's options",
+         {{"src/Tessel/model/forced/CMakeLists.txt",
+           "tessel_add_library(tessel_forced forced\n  SOURCES use.cpp)\n"
+           "target_compile_options(tessel_forced PRIVATE -include ${PROJECT_SOURCE_DIR}/src/Tessel/ui/core/rules.h)\n"},
+          {"src/Tessel/model/forced/use.cpp", "int Forced() { return 1; }\n"}},
+         {"src/Tessel/model/forced/CMakeLists.txt:1: tessel_forced (Tessel/model, floor 13) reaches "
+          "src/Tessel/ui/core/rules.h of Tessel/ui/core (floor 20), a higher layer, through "
+          "src/Tessel/ui/core/rules.h, which its compile options include"}},
+        {"a higher layer's header as a target's precompiled header",
+         {{"src/Tessel/model/pch/CMakeLists.txt",
+           "tessel_add_library(tessel_pch pch\n  SOURCES use.cpp)\n"
+           "target_precompile_headers(tessel_pch PRIVATE ${PROJECT_SOURCE_DIR}/src/Tessel/ui/core/rules.h)\n"},
+          {"src/Tessel/model/pch/use.cpp", "int Precompiled() { return 1; }\n"}},
+         {"src/Tessel/model/pch/CMakeLists.txt:1: tessel_pch (Tessel/model, floor 13) reaches "
+          "src/Tessel/ui/core/rules.h of Tessel/ui/core (floor 20), a higher layer, through the build folder's "
+          "src/Tessel/model/pch/CMakeFiles/tessel_pch.dir/cmake_pch.hxx, "}},
+        {"a source copied into the build folder that includes a higher layer",
+         {{"src/Tessel/model/copied/CMakeLists.txt",
+           "configure_file(copied.in ${CMAKE_CURRENT_BINARY_DIR}/copied.cpp COPYONLY)\n"
+           "tessel_add_library(tessel_copied copied\n  SOURCES ${CMAKE_CURRENT_BINARY_DIR}/copied.cpp)\n"},
+          {"src/Tessel/model/copied/copied.in", "#include \"Tessel/ui/core/rules.h\"\n"}},
+         {"src/Tessel/model/copied/CMakeLists.txt:2: tessel_copied (Tessel/model, floor 13) reaches "
+          "src/Tessel/ui/core/rules.h of Tessel/ui/core (floor 20), a higher layer, through the build folder's "
+          "src/Tessel/model/copied/copied.cpp, a source it compiles"}},
+        // Links through what has no floor: an INTERFACE target, an IMPORTED
+        // one, an archive by its path, a -l item and a -l link option.
+        {"a link to a higher layer through an INTERFACE target",
+         {{"src/Tessel/model/link_iface/CMakeLists.txt",
+           "add_library(tessel_iface INTERFACE)\ntarget_link_libraries(tessel_iface INTERFACE tessel_effect_files)\n"
+           "tessel_add_library(tessel_link_iface link_iface\n  SOURCES link.cpp\n  PRIVATE_LIBS tessel_iface)\n"},
+          {"src/Tessel/model/link_iface/link.cpp", "\n"}},
+         {"src/Tessel/model/link_iface/CMakeLists.txt:*: tessel_link_iface (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17), a higher layer through tessel_iface"}},
+        {"a link to a higher layer through an IMPORTED target",
+         {{"src/Tessel/model/link_imported/CMakeLists.txt",
+           "add_library(tessel_imported STATIC IMPORTED)\n"
+           "set_target_properties(tessel_imported PROPERTIES IMPORTED_LOCATION /usr/lib/libimported.a\n"
+           "  INTERFACE_LINK_LIBRARIES tessel_effect_files)\n"
+           "tessel_add_library(tessel_link_imported link_imported\n  SOURCES link.cpp\n"
+           "  PRIVATE_LIBS tessel_imported)\n"},
+          {"src/Tessel/model/link_imported/link.cpp", "\n"}},
+         {"src/Tessel/model/link_imported/CMakeLists.txt:*: tessel_link_imported (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17), a higher layer through tessel_imported"}},
+        {"a link to a higher layer's archive by its path",
+         {{"src/Tessel/model/link_path/CMakeLists.txt",
+           "tessel_add_library(tessel_link_path link_path\n  SOURCES link.cpp\n"
+           "  PRIVATE_LIBS ${CMAKE_BINARY_DIR}/src/Tessel/effects/libtessel_effect_files.a)\n"},
+          {"src/Tessel/model/link_path/link.cpp", "\n"}},
+         {"src/Tessel/model/link_path/CMakeLists.txt:1: tessel_link_path (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17), a higher layer through *libtessel_effect_files.a"}},
+        {"a link to a higher layer by -l",
+         {{"src/Tessel/model/link_l/CMakeLists.txt",
+           "tessel_add_library(tessel_link_l link_l\n  SOURCES link.cpp\n  PRIVATE_LIBS -ltessel_effect_files)\n"},
+          {"src/Tessel/model/link_l/link.cpp", "\n"}},
+         {"src/Tessel/model/link_l/CMakeLists.txt:1: tessel_link_l (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17), a higher layer through -ltessel_effect_files"}},
+        {"a link to a higher layer by a -l link option",
+         {{"src/Tessel/model/link_option/CMakeLists.txt",
+           "add_library(tessel_link_option MODULE link.cpp)\n"
+           "target_link_options(tessel_link_option PRIVATE -ltessel_effect_files)\n"},
+          {"src/Tessel/model/link_option/link.cpp", "\n"}},
+         {"src/Tessel/model/link_option/CMakeLists.txt:2: tessel_link_option (Tessel/model, floor 13) links "
+          "tessel_effect_files of Tessel/effects (floor 17), a higher layer through its link options"}},
+        // Storage that stays writable behind a function or a const name.
+        {"a function's static object of a class (a singleton)",
+         {{"src/Tessel/model/singleton.cpp",
+           "struct CCounter {\n    int count = 0;\n};\n"
+           "CCounter& Counter() {\n    static CCounter counter;\n    return counter;\n}\n"}},
+         {"src/Tessel/model/singleton.cpp:5: mutable global"}},
+        {"a const global with a mutable member",
+         {{"src/Tessel/model/const_cache.cpp", "struct CCache {\n    mutable int hits = 0;\n};\n"
+                                               "struct CTable {\n    CCache cache;\n};\nconst CTable kTable{};\n"}},
+         {"src/Tessel/model/const_cache.cpp:7: mutable global"}},
+        {"a global reference to what new made",
+         {{"src/Tessel/model/heap_table.cpp", "#include <map>\n"
+                                              "std::map<int, int>& table = *new std::map<int, int>;\n"}},
+         {"src/Tessel/model/heap_table.cpp:2: mutable global"}},
+        {"a static inside a lambda at namespace scope",
+         {{"src/Tessel/model/lambda_static.cpp", "class IThing;\n"
+                                                 "const auto kLast = [](IThing* thing) {\n"
+                                                 "    static IThing* last = nullptr;\n    last = thing;\n};\n"}},
+         {"src/Tessel/model/lambda_static.cpp:3: mutable global"}},
+        {"a hook of another name than Set or Install",
+         {{"src/Tessel/model/sinks.h", "#pragma once\nclass ISink;\nvoid RegisterSink(ISink* sink);\n"
+                                       "// Takes a sink for its own use only.\nvoid UseSink(ISink* sink);\n"},
+          {"src/Tessel/model/sinks.cpp", "#include \"Tessel/model/sinks.h\"\n"
+                                         "ISink* g_sink = nullptr;\nISink* g_other = nullptr;\n"
+                                         "void RegisterSink(ISink* sink) { g_sink = sink; }\n"
+                                         "void UseSink(ISink* sink) { g_other = nullptr; }\n"}},
+         {"src/Tessel/model/sinks.h:3: the hook RegisterSink does not say why it is process-wide",
+          "src/Tessel/model/sinks.h:3: hook RegisterSink", "src/Tessel/model/sinks.cpp:2: mutable global",
+          "src/Tessel/model/sinks.cpp:3: mutable global"}},
     };
     ExpectEachPlantedCaseNamed(cases);
 }

@@ -889,7 +889,7 @@ CTextTool* CDesignWnd::EditingTextTool() const {
 
 // Typing, the caret keys, Esc, undo and redo inside the edit.
 bool CDesignWnd::OnTextToolKey(CTextTool& text, QKeyEvent* event) {
-    const std::uint32_t flags = (event->modifiers() & Qt::ShiftModifier) ? kMouseShift : 0;
+    const std::uint32_t flags = (event->modifiers() & Qt::ShiftModifier) ? std::uint32_t{kMouseShift} : 0;
     if (event->matches(QKeySequence::Undo)) {
         text.Undo();
         return true;

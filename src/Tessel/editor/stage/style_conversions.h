@@ -24,5 +24,7 @@ void ShapeLinesToLineStyles(const CRenderLineArray& lines, std::vector<std::uniq
 // The image whose cached bitmap this is; null when none.
 CElement* FindImageForBitmap(const CRenderBitmap* bitmap);
 // Records and forgets the link from a cached bitmap to its image.
+// Process-wide: the links stand beside the process's cache of bitmaps, and
+// FindImageForBitmap reads them where only the bitmap is at hand.
 void LinkBitmapToImage(const CRenderBitmap* bitmap, CElement* image);
 void UnlinkBitmap(const CRenderBitmap* bitmap);

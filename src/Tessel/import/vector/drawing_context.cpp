@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "Tessel/core/fonts/font_face.h"
+#include "Tessel/core/geometry/curves.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ int32_t RoundToInt(double value) {
     if (!(value < 2147483647.0)) return INT32_MAX;
     return static_cast<int32_t>(std::lround(value));
 }
-
-struct DoublePoint {
-    double x = 0, y = 0;
-};
 
 PathPoint Round(DoublePoint p) { return {RoundToInt(p.x), RoundToInt(p.y)}; }
 

@@ -56,6 +56,9 @@ extern const char* const kNoErrorFoundText;
 // takes both from the program's document (GetDocument, else the document
 // movie with no path). Every caller passes 3.
 void InitScriptCompiler(int options = 3);
+// Process-wide: the compiler library keeps one compile run for the process,
+// and its callbacks (scene counts, class and include files) take no context,
+// so the run's movie and path are kept where they reach them.
 void InitScriptCompiler(int options, CMovie* movie, const std::string& documentPath);
 // Ends the compile run: the library's tables and byte code are gone, and the
 // origins the run still holds are freed.
@@ -93,6 +96,8 @@ bool CompileTimelineScripts(CTimeline* timeline);
 // elements of the serialization context's library, the classes they name and
 // those the scripts use; then symbol tables and byte code, which goes back
 // into the action elements. False when anything failed.
+// Process-wide: the main timeline joins the run InitScriptCompiler began,
+// which the compiler's callbacks reach without a context.
 bool CompileMovieScripts(CTimeline* mainTimeline);
 // Makes one "__Packages." clip per class that got byte code, adds it to the
 // unowned elements of the serialization context's library and hands it to

@@ -94,7 +94,7 @@ std::string HintTypeClassName(std::string_view type) {
     return name;
 }
 
-namespace {
+namespace code_hint_scan {
 
 // One declaration found in a text: where its match starts and ends, and how
 // far the matcher looked to find it (exclusive). Text from `reach` on
@@ -281,19 +281,19 @@ struct DeclarationList {
     }
 };
 
-}  // namespace
+}  // namespace code_hint_scan
 
 void ParseHintMembers(std::string_view text, CodeHintFunctionMap& functions, CodeHintVarMap& variables) {
     std::size_t position = 0;
-    HintMatch<CCodeHintFunction> function;
-    while (FindFunctionDeclaration(text, position, function)) {
+    code_hint_scan::HintMatch<CCodeHintFunction> function;
+    while (code_hint_scan::FindFunctionDeclaration(text, position, function)) {
         position = function.end;
         const std::string name = function.record->name;
         functions[name] = std::move(function.record);
     }
     position = 0;
-    HintMatch<CCodeHintVar> variable;
-    while (FindVariableDeclaration(text, position, variable)) {
+    code_hint_scan::HintMatch<CCodeHintVar> variable;
+    while (code_hint_scan::FindVariableDeclaration(text, position, variable)) {
         position = variable.end;
         const std::string name = variable.record->name;
         variables[name] = std::move(variable.record);
@@ -363,8 +363,8 @@ const CCodeHintVar* CCodeHintTable::FindVar(const std::string& name) const {
 // noted since: bytes before `changedFrom` and the last `unchangedTail` bytes
 // are as they were then.
 struct CCodeHintTable::ScriptMatches {
-    DeclarationList<CCodeHintFunction> functions;
-    DeclarationList<CCodeHintVar> variables;
+    code_hint_scan::DeclarationList<CCodeHintFunction> functions;
+    code_hint_scan::DeclarationList<CCodeHintVar> variables;
     bool parsed = false;
     std::size_t parsedLength = 0;
     std::size_t length = 0;
@@ -412,15 +412,15 @@ void CCodeHintTable::UpdateScript(std::string_view text) {
 void CCodeHintTable::Rematch(std::string_view text, std::size_t changedFrom, std::size_t changedToNew,
                              std::ptrdiff_t shift) {
     ScriptMatches& script = *m_script;
-    script.functions.Rematch(text, changedFrom, changedToNew, shift, FindFunctionDeclaration,
+    script.functions.Rematch(text, changedFrom, changedToNew, shift, code_hint_scan::FindFunctionDeclaration,
                              [this](const std::string& name, const CCodeHintFunction* record) {
-                                 if (record) functions[name] = CopyRecord(*record);
+                                 if (record) functions[name] = code_hint_scan::CopyRecord(*record);
                                  else functions.erase(name);
                              });
     // A variable whose declarations are gone keeps its last record.
-    script.variables.Rematch(text, changedFrom, changedToNew, shift, FindVariableDeclaration,
+    script.variables.Rematch(text, changedFrom, changedToNew, shift, code_hint_scan::FindVariableDeclaration,
                              [this](const std::string& name, const CCodeHintVar* record) {
-                                 if (record) variables[name] = CopyRecord(*record);
+                                 if (record) variables[name] = code_hint_scan::CopyRecord(*record);
                              });
     script.parsed = true;
     script.parsedLength = text.size();

@@ -39,6 +39,8 @@ public:
 using PropertyPageFactory = std::function<QWidget*(QWidget* container)>;
 // Registers the factory of pages made from a template id (pages without a
 // factory are left out of the panel).
+// Process-wide: the pages register from their own folder, above the panels,
+// which cannot name them; the panel finds them by template id.
 void RegisterPropertyPageFactory(int templateId, PropertyPageFactory factory);
 void UnregisterPropertyPageFactories();
 
