@@ -61,9 +61,9 @@ std::string PrepareExportFile(const std::string& target, const char* prefix) {
         ReportFileError(target, error);
         return {};
     }
-    std::string folder = GetPathDirectory(target);
-    if (folder.empty()) folder = ".";
-    const std::string written = GetUniqueFileName(folder.c_str(), prefix, "tmp");
+    const std::string directory = GetPathDirectory(target);
+    const char* folder = directory.empty() ? "." : directory.c_str();
+    const std::string written = GetUniqueFileName(folder, prefix, "tmp");
     struct stat reserved;
     if (written.empty() || ::lstat(written.c_str(), &reserved) != 0 || !S_ISREG(reserved.st_mode)) {
         // The folder does not allow creating the file.

@@ -188,7 +188,11 @@ std::string LastLine(const std::string& path) {
     // to the user.
     if (!last.empty() && last.front() == '[')
         if (const std::size_t close = last.find("] "); close != std::string::npos) last.erase(0, close + 2);
-    return last.size() > 300 ? last.substr(0, 300) + "..." : last;
+    if (last.size() > 300) {
+        last.resize(300);
+        last += "...";
+    }
+    return last;
 }
 
 struct CBrowserWatch {
@@ -210,9 +214,12 @@ void Watch(std::shared_ptr<CBrowserWatch> watch) {
     const bool failed = ended == watch->pid && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
     if (failed) {
         std::string reason = LastLine(watch->errorFile);
-        if (reason.empty())
-            reason = WIFEXITED(status) ? FormatText("it ended with status %d", WEXITSTATUS(status))
-                                       : std::string("it was stopped by a signal");
+        if (!reason.empty()) {
+        } else if (WIFEXITED(status)) {
+            reason = FormatText("it ended with status %d", WEXITSTATUS(status));
+        } else {
+            reason = "it was stopped by a signal";
+        }
         ShowMessage(FormatStringId(237, watch->program, reason), MessageBoxType::Warning);
     }
     std::remove(watch->errorFile.c_str());
