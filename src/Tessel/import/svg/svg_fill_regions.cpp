@@ -27,15 +27,27 @@ namespace {
 
 using Int128 = __int128;
 
-// What one path's cut may hold: its cut points (two a crossing) and its
-// pieces, bounds on memory; the pairs of pieces looked at in the cells over
-// all rounds, a bound on the work where many long pieces run close together
-// through the same cells without crossing; and the rounds of cutting.
-constexpr std::size_t kMaxCutPoints = std::size_t{1} << 22;
-constexpr std::size_t kMaxCutPieces = std::size_t{1} << 23;
+// What one path's cut may hold, bounds on its memory: the pieces it cuts
+// the path into (a straight segment is one, a crossed curve up to
+// kMaxCurvePieces, and each crossing cuts two pieces in two), the cut
+// points one round finds (two a crossing), and the cells the pieces are
+// listed in. At these bounds the cut's largest moment, the planar map of
+// kMaxCutPieces pieces, holds under 450 MiB, and finding the cuts under
+// 400 MiB. The pairs of pieces looked at in the cells over all rounds, a
+// bound on the work where many long pieces run close together through the
+// same cells; and the rounds of cutting.
+constexpr std::size_t kMaxCutPieces = kNonZeroCutPieces;
+constexpr std::size_t kMaxCutPoints = 2 * kNonZeroCutCrossings;
 constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
-constexpr std::size_t kMaxCellEntries = std::size_t{1} << 25;
+constexpr std::size_t kMaxCellEntries = 8'000'000;
+// The steps of a long loop between two looks at the request to stop.
+constexpr std::size_t kStepsBetweenStops = 4096;
 constexpr int kMaxCutRounds = 16;
+// Every so many rounds, starting with the first, pieces are also taken
+// through the cut points and ends they pass near, which ends the rounds
+// where rounding keeps moving pieces across one another; the others cut
+// only where pieces cross or touch.
+constexpr int kSnapEvery = 3;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
 constexpr double kFlatness = 4.0;
@@ -57,12 +69,6 @@ int Orient(PathPoint a, PathPoint b, PathPoint p)
 {
     const int64_t c = Cross(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{p.x} - a.x, int64_t{p.y} - a.y);
     return (c > 0) - (c < 0);
-}
-
-bool WithinBox(PathPoint a, PathPoint b, PathPoint p)
-{
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
 }
 
 // n / d rounded to the nearest whole number, halves away from zero.
@@ -119,30 +125,55 @@ struct Cut {
     PathPoint point;
 };
 
-// Adds the points where each of the two pieces is to be cut because the
-// other crosses, touches or runs along it.
-void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cuts)
+// Whether the piece runs through the inside of the square of side one twip
+// centred on p: a piece that passes that close to a cut point or to the end
+// of another piece is taken through it, so that the rounding of the cut
+// points moves no piece across another (the pieces through one such square
+// all meet at its centre).
+bool PassesNear(const Piece& piece, PathPoint p)
+{
+    // In half twips: the square's corners lie at whole numbers.
+    const int64_t ax = 2 * int64_t{piece.a.x}, ay = 2 * int64_t{piece.a.y};
+    const int64_t bx = 2 * int64_t{piece.b.x}, by = 2 * int64_t{piece.b.y};
+    const int64_t px = 2 * int64_t{p.x}, py = 2 * int64_t{p.y};
+    if (std::max(ax, bx) <= px - 1 || std::min(ax, bx) >= px + 1 || std::max(ay, by) <= py - 1 ||
+        std::min(ay, by) >= py + 1)
+        return false;
+    // The piece's line has corners strictly on both sides.
+    const int64_t dx = bx - ax, dy = by - ay;
+    bool left = false, right = false;
+    for (const int64_t cx : {px - 1, px + 1}) {
+        for (const int64_t cy : {py - 1, py + 1}) {
+            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
+            left = left || c > 0;
+            right = right || c < 0;
+        }
+    }
+    return left && right;
+}
+
+// Adds the point where the pieces cross, to both, and the ends of each that
+// the other passes near, to the other. Returns whether they cross properly.
+bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, std::vector<Cut>& cuts)
 {
     const int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
     const int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
-    if (o1 * o2 < 0 && o3 * o4 < 0) {
+    const bool crossing = o1 * o2 < 0 && o3 * o4 < 0;
+    if (crossing) {
         const PathPoint x = CrossingPoint(p.a, p.b, q.a, q.b);
         cuts.push_back({i, x});
         cuts.push_back({j, x});
-        return;
     }
-    auto add = [&cuts](int index, const Piece& piece, PathPoint point) {
-        if (!(point == piece.a) && !(point == piece.b) && WithinBox(piece.a, piece.b, point))
+    auto add = [&](int index, const Piece& piece, PathPoint point) {
+        if (!(point == piece.a) && !(point == piece.b) &&
+            (snap ? PassesNear(piece, point) : Orient(piece.a, piece.b, point) == 0 && PassesNear(piece, point)))
             cuts.push_back({index, point});
     };
-    if (o1 == 0)
-        add(i, p, q.a);
-    if (o2 == 0)
-        add(i, p, q.b);
-    if (o3 == 0)
-        add(j, q, p.a);
-    if (o4 == 0)
-        add(j, q, p.b);
+    add(i, p, q.a);
+    add(i, p, q.b);
+    add(j, q, p.a);
+    add(j, q, p.b);
+    return crossing;
 }
 
 // A piece as a cell lists it: a copy, so that a cell's pieces lie together.
@@ -292,13 +323,13 @@ private:
 // looked at together before and are as they were); cuts stays empty when no
 // piece is cut, else it holds them by piece. False when there are too
 // many, or too many pairs to look at.
-bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, std::vector<Cut>& found,
-              std::size_t& pairTests)
+FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, bool snap,
+                          std::vector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
 {
     found.clear();
     CPieceGrid grid(pieces, fresh);
     if (!grid.complete)
-        return false;
+        return FillRegionResult::TooLarge;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
     auto compact = [&found, &pieces] {
         auto order = [](const Cut& a, const Cut& b) {
@@ -324,37 +355,66 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
         }
     };
     std::size_t held = kMaxCutPoints;
+    auto keep = [&]() {
+        if (found.size() <= held)
+            return true;
+        // A pair that shares several cells gives its points in each.
+        compact();
+        held = std::max(kMaxCutPoints, 2 * found.size());
+        return found.size() <= kMaxCutPoints;
+    };
+    std::vector<PathPoint> crossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
         const auto begin = grid.listed.begin() + grid.first[c], end = grid.listed.begin() + grid.first[c + 1];
         if (end - begin < 2)
             continue;
         // In order of their left sides, each against those that start before it ends.
         std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
+        crossings.clear();
         for (auto pi = begin; pi != end; ++pi) {
             const Piece p{pi->a, pi->b, -1};
             const int32_t right = std::max(p.a.x, p.b.x);
             const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
-            for (auto qi = pi + 1; qi != end && left(*qi) <= right; ++qi) {
+            for (auto qi = pi + 1; qi != end && left(*qi) <= right + 1; ++qi) {
                 if (!pi->fresh && !qi->fresh)
                     continue;
                 if (++pairTests > kMaxPairTests)
-                    return false;
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
                 const Piece q{qi->a, qi->b, -1};
-                if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
+                if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
-                CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, found);
-                if (found.size() > held) {
-                    // A pair that shares several cells gives its points in each.
-                    compact();
-                    if (found.size() > kMaxCutPoints)
-                        return false;
-                    held = std::max(kMaxCutPoints, 2 * found.size());
-                }
+                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found))
+                    crossings.push_back(found.back().point);
+                if (!keep())
+                    return FillRegionResult::TooLarge;
             }
+        }
+        // Every piece of the cell that passes near a crossing found in it goes through it.
+        if (!snap || crossings.empty())
+            continue;
+        std::sort(crossings.begin(), crossings.end(), [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+        crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
+        for (auto pi = begin; pi != end; ++pi) {
+            const Piece p{pi->a, pi->b, -1};
+            const int32_t l = std::min(p.a.x, p.b.x), r = std::max(p.a.x, p.b.x);
+            auto x = std::lower_bound(crossings.begin(), crossings.end(), l,
+                                      [](PathPoint k, int32_t v) { return k.x < v; });
+            for (; x != crossings.end() && x->x <= r; ++x) {
+                if (++pairTests > kMaxPairTests)
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                if (!(*x == p.a) && !(*x == p.b) && PassesNear(p, *x))
+                    found.push_back({static_cast<int>(pi->index), *x});
+            }
+            if (!keep())
+                return FillRegionResult::TooLarge;
         }
     }
     compact();
-    return true;
+    return FillRegionResult::Cut;
 }
 
 // The piece cut at the points, in order along it.
@@ -434,7 +494,8 @@ void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
 
 }  // namespace
 
-FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary)
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
+                                     const CConversionStop* stop)
 {
     boundary.clear();
     // The path as straight pieces, each subpath closed.
@@ -466,8 +527,10 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::vector<Cut> firstCuts;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
-        if (!FindCuts(pieces, std::vector<bool>(pieces.size(), true), firstCuts, pairTests))
-            return FillRegionResult::TooLarge;
+        const FillRegionResult found =
+            FindCuts(pieces, std::vector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
+        if (found != FillRegionResult::Cut)
+            return found;
         if (firstCuts.empty()) {
             std::vector<PathPoint> starts;
             starts.reserve(pieces.size());
@@ -487,14 +550,21 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::vector<bool> fresh(pieces.size(), true);
     for (int round = 0;; ++round) {
         if (round == kMaxCutRounds)
-            return FillRegionResult::TooLarge;
+            return FillRegionResult::TooMuchWork;
+        ThrowIfStopped(stop);
         std::vector<Cut> cuts;
-        if (round == 0 && foundFirst)
+        if (round == 0 && foundFirst) {
             cuts.swap(firstCuts);
-        else if (!FindCuts(pieces, fresh, cuts, pairTests))
-            return FillRegionResult::TooLarge;
+        } else {
+            const FillRegionResult found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop);
+            if (found != FillRegionResult::Cut)
+                return found;
+        }
         if (cuts.empty())
             break;
+        // Each cut point makes one more piece: decided before they are made.
+        if (pieces.size() + cuts.size() > kMaxCutPieces)
+            return FillRegionResult::TooLarge;
         // A cut piece's first part takes its place, the others go at the end
         // (the pieces of a curve lie together only while it is whole).
         std::fill(fresh.begin(), fresh.end(), false);
@@ -513,8 +583,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
             fresh.resize(pieces.size(), true);
         }
-        if (pieces.size() > kMaxCutPieces)
-            return FillRegionResult::TooLarge;
     }
     const std::size_t n = pieces.size();
 
@@ -581,6 +649,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     };
     std::vector<int> position(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
+        if (v % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         const std::span<int> list = around(v);
         if (list.empty())
             continue;
@@ -604,6 +674,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::vector<int> face(halfCount, -1);
     int faceCount = 0;
     for (std::size_t start = 0; start < halfCount; ++start) {
+        if (start % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         if (face[start] >= 0)
             continue;
         std::size_t h = start;
@@ -705,7 +777,10 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
     std::vector<int64_t> winding(faceCount, kUnset);
     std::vector<int> queue;
-    for (const int low : lowest) {
+    for (std::size_t next = 0; next < lowest.size(); ++next) {
+        if (next % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const int low = lowest[next];
         const PathPoint p = vertices[low];
         // The sweep just left of p: the edges with left end x < p.x <= right end x.
         for (; removed < byRight.size() && vertices[rightEnd(byRight[removed])].x < p.x; ++removed) {
