@@ -499,6 +499,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     const FillRegionResult cut =
         filled && nonZero ? NonZeroFillBoundary(records.Subpaths(), boundary, m_stop) : FillRegionResult::Unchanged;
     const bool regions = cut == FillRegionResult::Cut;
+    ThrowIfStopped(m_stop);
     if (cut == FillRegionResult::TooLarge || cut == FillRegionResult::TooMuchWork) {
         const std::string id = path.GetId().Str();
         const std::string why = cut == FillRegionResult::TooLarge

@@ -328,6 +328,7 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
 {
     found.clear();
     CPieceGrid grid(pieces, fresh);
+    ThrowIfStopped(stop);
     if (!grid.complete)
         return FillRegionResult::TooLarge;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
@@ -365,6 +366,8 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
     };
     std::vector<PathPoint> crossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
+        if (c % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         const auto begin = grid.listed.begin() + grid.first[c], end = grid.listed.begin() + grid.first[c + 1];
         if (end - begin < 2)
             continue;
@@ -570,7 +573,9 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         std::fill(fresh.begin(), fresh.end(), false);
         std::vector<PathPoint> points;
         std::vector<Piece> parts;
-        for (std::size_t c = 0; c < cuts.size();) {
+        for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
+            if (looked % kStepsBetweenStops == 0)
+                ThrowIfStopped(stop);
             const int i = cuts[c].piece;
             points.clear();
             for (; c < cuts.size() && cuts[c].piece == i; ++c) points.push_back(cuts[c].point);
@@ -594,6 +599,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
+    ThrowIfStopped(stop);
     SortByKey(ends);
     std::vector<uint64_t> vertexKeys;
     std::vector<PathPoint> vertices;
@@ -616,6 +622,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const int u = pieceFrom[i], v = pieceTo[i];
         stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
+    ThrowIfStopped(stop);
     SortByKey(stretches);
     std::vector<Edge> edges;
     std::vector<int> pieceEdge(n, -1);
@@ -630,6 +637,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         pieceEdge[i] = static_cast<int>(edges.size() - 1);
     }
 
+    ThrowIfStopped(stop);
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
     // from edges[e].u to .v, 2e + 1 back).
     const std::size_t vertexCount = vertices.size();
@@ -687,9 +695,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         } while (face[h] < 0);
         ++faceCount;
     }
+    ThrowIfStopped(stop);
     std::vector<std::vector<int>> faceEdges(faceCount);
     for (std::size_t h = 0; h < halfCount; ++h) faceEdges[face[h]].push_back(static_cast<int>(h));
 
+    ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
     std::vector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
@@ -769,6 +779,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             byRight.push_back(static_cast<int>(e));
         }
     }
+    ThrowIfStopped(stop);
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
@@ -841,6 +852,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     if (!differs)
         return FillRegionResult::Unchanged;
 
+    ThrowIfStopped(stop);
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
@@ -883,6 +895,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
     }
 
+    ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
     std::vector<std::vector<int>> leaving(vertexCount);
     for (std::size_t k = kept.size(); k-- > 0;) leaving[kept[k].start].push_back(static_cast<int>(k));
