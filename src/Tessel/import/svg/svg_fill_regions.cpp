@@ -152,18 +152,25 @@ bool PassesNear(const Piece& piece, PathPoint p)
     return left && right;
 }
 
-// Adds the point where the pieces cross, to both, and the ends of each that
-// the other passes near, to the other. Returns whether they cross properly.
-bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, std::vector<Cut>& cuts)
+// Where along a→b (0 at a, 1 at b) it crosses the piece c→d, for two
+// pieces that cross properly.
+double CrossingAlong(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
+{
+    const int64_t dax = int64_t{b.x} - a.x, day = int64_t{b.y} - a.y;
+    const int64_t dcx = int64_t{d.x} - c.x, dcy = int64_t{d.y} - c.y;
+    return double(Cross(int64_t{c.x} - a.x, int64_t{c.y} - a.y, dcx, dcy)) / double(Cross(dax, day, dcx, dcy));
+}
+
+// Adds the ends of each piece that the other passes near, to the other.
+// Returns whether the pieces cross properly; their crossing point is then
+// in *crossing, for the caller to add to both.
+bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, std::vector<Cut>& cuts, PathPoint* crossingPoint)
 {
     const int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
     const int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
     const bool crossing = o1 * o2 < 0 && o3 * o4 < 0;
-    if (crossing) {
-        const PathPoint x = CrossingPoint(p.a, p.b, q.a, q.b);
-        cuts.push_back({i, x});
-        cuts.push_back({j, x});
-    }
+    if (crossing)
+        *crossingPoint = CrossingPoint(p.a, p.b, q.a, q.b);
     auto add = [&](int index, const Piece& piece, PathPoint point) {
         if (!(point == piece.a) && !(point == piece.b) &&
             (snap ? PassesNear(piece, point) : Orient(piece.a, piece.b, point) == 0 && PassesNear(piece, point)))
@@ -271,6 +278,16 @@ public:
         listed.resize(entries.size());
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
         for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
+    }
+
+    // The cell that holds the point at t along the piece (0 at its start,
+    // 1 at its end): one the piece is listed in.
+    std::size_t CellOf(const Piece& p, double t) const
+    {
+        const double x = double(p.a.x) + t * (double(p.b.x) - p.a.x), y = double(p.a.y) + t * (double(p.b.y) - p.a.y);
+        const int32_t lo = std::min(p.a.x, p.b.x), hi = std::max(p.a.x, p.b.x);
+        const int32_t column = std::clamp(static_cast<int32_t>(std::floor(x)), lo, hi);
+        return static_cast<std::size_t>(Row(y) * m_columns + Column(column));
     }
 
     std::vector<uint32_t> first;
@@ -388,8 +405,16 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
                 const Piece q{qi->a, qi->b, -1};
                 if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
-                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found))
-                    crossings.push_back(found.back().point);
+                PathPoint x;
+                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x)) {
+                    crossings.push_back(x);
+                    // A pair that shares several cells is looked at in each:
+                    // its crossing is kept in the one cell that holds it.
+                    if (grid.CellOf(p, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
+                        found.push_back({static_cast<int>(pi->index), x});
+                        found.push_back({static_cast<int>(qi->index), x});
+                    }
+                }
                 if (!keep())
                     return FillRegionResult::TooLarge;
             }
