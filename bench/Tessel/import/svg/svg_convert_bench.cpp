@@ -319,7 +319,8 @@ std::string MakeStar(int points, int step)
            "Z'/></svg>\n";
 }
 
-// A closed random walk of quadratic curves on 320 by 120 units.
+// A closed random walk of quadratic curves on 320 by 120 units, its steps
+// as MakeWalk's.
 std::string MakeCurveWalk(int curves)
 {
     std::uint32_t seed = 20240611u;
@@ -331,8 +332,17 @@ std::string MakeCurveWalk(int curves)
         seed = seed * 1664525u + 1013904223u;
         heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
         const double cx = x + 0.6 * step * std::cos(heading + 0.8), cy = y + 0.6 * step * std::sin(heading + 0.8);
-        x = std::clamp(x + step * std::cos(heading), 5.0, 315.0);
-        y = std::clamp(y + step * std::sin(heading), 5.0, 115.0);
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+        // Turned back at the edges, as MakeWalk's steps.
+        if (x < 5.0 || x > 315.0) {
+            x = std::clamp(x, 5.0, 315.0);
+            heading = 3.14159265358979 - heading;
+        }
+        if (y < 5.0 || y > 115.0) {
+            y = std::clamp(y, 5.0, 115.0);
+            heading = -heading;
+        }
         if (i == 0)
             std::snprintf(number, sizeof number, "M%ld %ld ", std::lround(x * 100), std::lround(y * 100));
         else

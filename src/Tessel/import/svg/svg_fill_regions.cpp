@@ -1,5 +1,7 @@
 #include "Tessel/import/svg/svg_fill_regions.h"
 
+#include "Tessel/import/vector/huge_page_allocator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -97,7 +99,7 @@ PathPoint CrossingPoint(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1)
     return {Clamped(a0.x + RoundedQuotient(num * dax, den)), Clamped(a0.y + RoundedQuotient(num * day, den))};
 }
 
-void CutCurve(const FillEdge& curve, int index, std::vector<Piece>& pieces)
+void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
 {
     const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
     // A quadratic piece of a t-span h strays at most |p0 - 2c + p2| h^2 / 4 from its chord.
@@ -164,7 +166,7 @@ double CrossingAlong(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
 // Adds the ends of each piece that the other passes near, to the other.
 // Returns whether the pieces cross properly; their crossing point is then
 // in *crossing, for the caller to add to both.
-bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, std::vector<Cut>& cuts, PathPoint* crossingPoint)
+bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, BigVector<Cut>& cuts, PathPoint* crossingPoint)
 {
     const int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
     const int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
@@ -194,7 +196,7 @@ struct Listed {
 // through (a cell's pieces from first[c] to first[c + 1] in listed).
 class CPieceGrid {
 public:
-    CPieceGrid(const std::vector<Piece>& pieces, const std::vector<bool>& fresh)
+    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh)
     {
         const std::size_t n = pieces.size();
         int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
@@ -223,7 +225,7 @@ public:
         // Only the cells that fresh pieces run through are listed: the other
         // pieces in them are looked at against the fresh ones alone.
         const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
-        std::vector<bool> wanted(cells, false);
+        BigVector<bool> wanted(cells, false);
         std::size_t marks = 0;
         for (std::size_t i = 0; i < n && complete; ++i) {
             if (fresh[i]) {
@@ -237,7 +239,7 @@ public:
         const int64_t blockColumns = (m_columns + kBlockCells - 1) / kBlockCells;
         const int64_t blockRows = (m_rows + kBlockCells - 1) / kBlockCells;
         const bool sparse = marks < cells / 16;
-        std::vector<bool> wantedBlock;
+        BigVector<bool> wantedBlock;
         if (sparse) {
             wantedBlock.assign(static_cast<std::size_t>(blockColumns * blockRows), false);
             for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -259,7 +261,7 @@ public:
             }
             return false;
         };
-        std::vector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
+        BigVector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
         entries.reserve(sparse ? 4 * marks : n + n / 2);
         for (std::size_t i = 0; i < n && complete; ++i) {
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
@@ -276,7 +278,7 @@ public:
         for (const auto& entry : entries) ++first[entry.first + 1];
         std::partial_sum(first.begin(), first.end(), first.begin());
         listed.resize(entries.size());
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        BigVector<uint32_t> next(first.begin(), first.end() - 1);
         for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
     }
 
@@ -290,8 +292,8 @@ public:
         return static_cast<std::size_t>(Row(y) * m_columns + Column(column));
     }
 
-    std::vector<uint32_t> first;
-    std::vector<Listed> listed;
+    BigVector<uint32_t> first;
+    BigVector<Listed> listed;
     // False when the pieces run through more cells than the grid may list.
     bool complete = true;
 
@@ -340,8 +342,8 @@ private:
 // looked at together before and are as they were); cuts stays empty when no
 // piece is cut, else it holds them by piece. False when there are too
 // many, or too many pairs to look at.
-FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, bool snap,
-                          std::vector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
+FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool snap,
+                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
 {
     found.clear();
     CPieceGrid grid(pieces, fresh);
@@ -355,12 +357,12 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
                                       : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
         };
         // By piece through their counts, then each piece's few by point.
-        std::vector<uint32_t> start(pieces.size() + 1, 0);
+        BigVector<uint32_t> start(pieces.size() + 1, 0);
         for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<Cut> sorted(found.size());
+        BigVector<Cut> sorted(found.size());
         {
-            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            BigVector<uint32_t> next(start.begin(), start.end() - 1);
             for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
         }
         found.clear();
@@ -381,7 +383,7 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
         held = std::max(kMaxCutPoints, 2 * found.size());
         return found.size() <= kMaxCutPoints;
     };
-    std::vector<PathPoint> crossings;
+    BigVector<PathPoint> crossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
         if (c % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -446,7 +448,7 @@ FillRegionResult FindCuts(const std::vector<Piece>& pieces, const std::vector<bo
 }
 
 // The piece cut at the points, in order along it.
-void SplitPiece(const Piece& piece, std::vector<PathPoint>& points, std::vector<Piece>& out)
+void SplitPiece(const Piece& piece, BigVector<PathPoint>& points, BigVector<Piece>& out)
 {
     points.push_back(piece.a);
     points.push_back(piece.b);
@@ -470,7 +472,7 @@ struct Edge {
     int piece;
 };
 
-int Find(std::vector<int>& parent, int i)
+int Find(BigVector<int>& parent, int i)
 {
     while (parent[i] != i) {
         parent[i] = parent[parent[i]];
@@ -484,7 +486,7 @@ int Find(std::vector<int>& parent, int i)
 // taken from their least, packed into as few bits as they need and sorted
 // digit by digit, each pass keeping the order of equal digits. The packed
 // keys replace the keys (in the same order, equal where they were equal).
-void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
+void SortByKey(BigVector<std::pair<uint64_t, uint32_t>>& items)
 {
     if (items.size() < 2)
         return;
@@ -508,8 +510,8 @@ void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
     }
     constexpr int kDigitBits = 11;
     constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-    std::vector<std::pair<uint64_t, uint32_t>> other(items.size());
-    std::vector<std::size_t> count(kDigits);
+    BigVector<std::pair<uint64_t, uint32_t>> other(items.size());
+    BigVector<std::size_t> count(kDigits);
     for (int shift = 0; shift < bits; shift += kDigitBits) {
         std::fill(count.begin(), count.end(), 0);
         for (const auto& item : items) ++count[(item.first >> shift) & (kDigits - 1)];
@@ -527,8 +529,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
 {
     boundary.clear();
     // The path as straight pieces, each subpath closed.
-    std::vector<Piece> pieces;
-    std::vector<FillEdge> curves;
+    BigVector<Piece> pieces;
+    BigVector<FillEdge> curves;
     int loops = 0;
     for (const auto& subpath : subpaths) {
         const std::size_t before = pieces.size();
@@ -552,15 +554,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
-    std::vector<Cut> firstCuts;
+    BigVector<Cut> firstCuts;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
         const FillRegionResult found =
-            FindCuts(pieces, std::vector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
+            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
         if (found != FillRegionResult::Cut)
             return found;
         if (firstCuts.empty()) {
-            std::vector<PathPoint> starts;
+            BigVector<PathPoint> starts;
             starts.reserve(pieces.size());
             for (const Piece& piece : pieces) starts.push_back(piece.a);
             std::sort(starts.begin(), starts.end(),
@@ -574,13 +576,13 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // and again: a crossing point rounded to whole twips moves the pieces
     // through it a little, which may make them cross others. The map is
     // planar once a round finds nothing to cut.
-    std::vector<bool> crossed(curves.size(), false);
-    std::vector<bool> fresh(pieces.size(), true);
+    BigVector<bool> crossed(curves.size(), false);
+    BigVector<bool> fresh(pieces.size(), true);
     for (int round = 0;; ++round) {
         if (round == kMaxCutRounds)
             return FillRegionResult::TooMuchWork;
         ThrowIfStopped(stop);
-        std::vector<Cut> cuts;
+        BigVector<Cut> cuts;
         if (round == 0 && foundFirst) {
             cuts.swap(firstCuts);
         } else {
@@ -596,8 +598,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         // A cut piece's first part takes its place, the others go at the end
         // (the pieces of a curve lie together only while it is whole).
         std::fill(fresh.begin(), fresh.end(), false);
-        std::vector<PathPoint> points;
-        std::vector<Piece> parts;
+        BigVector<PathPoint> points;
+        BigVector<Piece> parts;
         for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
             if (looked % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
@@ -619,16 +621,16 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // The map's vertices and edges; pieces along the same stretch share an
     // edge. Both found by sorting: vertices by their point, edges by their ends.
     auto keyOf = [](PathPoint p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); };
-    std::vector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
+    BigVector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
     for (std::size_t i = 0; i < n; ++i) {
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
     ThrowIfStopped(stop);
     SortByKey(ends);
-    std::vector<uint64_t> vertexKeys;
-    std::vector<PathPoint> vertices;
-    std::vector<int> pieceFrom(n), pieceTo(n);
+    BigVector<uint64_t> vertexKeys;
+    BigVector<PathPoint> vertices;
+    BigVector<int> pieceFrom(n), pieceTo(n);
     for (std::size_t k = 0; k < ends.size(); ++k) {
         if (k == 0 || ends[k].first != ends[k - 1].first) {
             const uint32_t which = ends[k].second;
@@ -637,20 +639,20 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         }
         (ends[k].second & 1 ? pieceTo : pieceFrom)[ends[k].second / 2] = static_cast<int>(vertices.size() - 1);
     }
-    std::vector<std::pair<uint64_t, uint32_t>>().swap(ends);
+    BigVector<std::pair<uint64_t, uint32_t>>().swap(ends);
     // The vertex at a point of the map.
     auto vertex = [&](PathPoint p) {
         return static_cast<int>(std::lower_bound(vertexKeys.begin(), vertexKeys.end(), keyOf(p)) - vertexKeys.begin());
     };
-    std::vector<std::pair<uint64_t, uint32_t>> stretches(n);
+    BigVector<std::pair<uint64_t, uint32_t>> stretches(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int u = pieceFrom[i], v = pieceTo[i];
         stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
     ThrowIfStopped(stop);
     SortByKey(stretches);
-    std::vector<Edge> edges;
-    std::vector<int> pieceEdge(n, -1);
+    BigVector<Edge> edges;
+    BigVector<int> pieceEdge(n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         const int i = static_cast<int>(stretches[k].second);
         const int u = pieceFrom[i], v = pieceTo[i];
@@ -669,18 +671,18 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     const std::size_t halfCount = 2 * edges.size();
     auto origin = [&](std::size_t h) { return (h & 1) ? edges[h / 2].v : edges[h / 2].u; };
     auto target = [&](std::size_t h) { return (h & 1) ? edges[h / 2].u : edges[h / 2].v; };
-    std::vector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
+    BigVector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
     std::partial_sum(aroundFirst.begin(), aroundFirst.end(), aroundFirst.begin());
     {
-        std::vector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
+        BigVector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
         for (std::size_t h = 0; h < halfCount; ++h) aroundList[next[origin(h)]++] = static_cast<int>(h);
     }
     // The half-edges leaving vertex v.
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    std::vector<int> position(halfCount);
+    BigVector<int> position(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (v % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -704,7 +706,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     }
 
     // The regions: each the walk that keeps it on its left.
-    std::vector<int> face(halfCount, -1);
+    BigVector<int> face(halfCount, -1);
     int faceCount = 0;
     for (std::size_t start = 0; start < halfCount; ++start) {
         if (start % kStepsBetweenStops == 0)
@@ -721,15 +723,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ++faceCount;
     }
     ThrowIfStopped(stop);
-    std::vector<std::vector<int>> faceEdges(faceCount);
+    BigVector<BigVector<int>> faceEdges(faceCount);
     for (std::size_t h = 0; h < halfCount; ++h) faceEdges[face[h]].push_back(static_cast<int>(h));
 
     ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
-    std::vector<int> parent(vertexCount);
+    BigVector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
     for (const Edge& edge : edges) parent[Find(parent, edge.u)] = Find(parent, edge.v);
-    std::vector<int> lowestOf(vertexCount, -1);
+    BigVector<int> lowestOf(vertexCount, -1);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (around(v).empty())
             continue;
@@ -738,7 +740,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         if (low < 0 || p.x < vertices[low].x || (p.x == vertices[low].x && p.y < vertices[low].y))
             low = static_cast<int>(v);
     }
-    std::vector<int> lowest;
+    BigVector<int> lowest;
     for (const int low : lowestOf) {
         if (low >= 0)
             lowest.push_back(low);
@@ -791,11 +793,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::set<Key, decltype(less)> spanning(less);
     // Only the edges that span the line just left of some part's lowest
     // vertex are held (none where the map is in one part).
-    std::vector<int32_t> queryX;
+    BigVector<int32_t> queryX;
     if (lowest.size() > 1) {
         for (const int low : lowest) queryX.push_back(vertices[low].x);
     }
-    std::vector<int> byLeft, byRight;
+    BigVector<int> byLeft, byRight;
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const int32_t l = vertices[leftEnd(static_cast<int>(e))].x, r = vertices[rightEnd(static_cast<int>(e))].x;
         const auto q = std::upper_bound(queryX.begin(), queryX.end(), l);
@@ -808,11 +810,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
-    std::vector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
+    BigVector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
 
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
-    std::vector<int64_t> winding(faceCount, kUnset);
-    std::vector<int> queue;
+    BigVector<int64_t> winding(faceCount, kUnset);
+    BigVector<int> queue;
     for (std::size_t next = 0; next < lowest.size(); ++next) {
         if (next % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -881,8 +883,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
-    std::vector<bool> whole(curves.size(), false);
-    std::vector<std::size_t> curveFirstPiece(curves.size(), n);
+    BigVector<bool> whole(curves.size(), false);
+    BigVector<std::size_t> curveFirstPiece(curves.size(), n);
     for (std::size_t i = n; i-- > 0;) {
         if (pieces[i].curve >= 0)
             curveFirstPiece[pieces[i].curve] = i;
@@ -898,8 +900,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         FillEdge edge;
         int start, end;
     };
-    std::vector<Kept> kept;
-    std::vector<bool> done(edges.size(), false);
+    BigVector<Kept> kept;
+    BigVector<bool> done(edges.size(), false);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (done[e])
             continue;
@@ -922,16 +924,16 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
 
     ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
-    std::vector<std::vector<int>> leaving(vertexCount);
+    BigVector<BigVector<int>> leaving(vertexCount);
     for (std::size_t k = kept.size(); k-- > 0;) leaving[kept[k].start].push_back(static_cast<int>(k));
-    std::vector<bool> used(kept.size(), false);
+    BigVector<bool> used(kept.size(), false);
     boundary.reserve(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
         int current = static_cast<int>(k);
         while (current >= 0 && !used[current]) {
             used[current] = true;
             boundary.push_back(kept[current].edge);
-            std::vector<int>& next = leaving[kept[current].end];
+            BigVector<int>& next = leaving[kept[current].end];
             while (!next.empty() && used[next.back()]) next.pop_back();
             current = next.empty() ? -1 : next.back();
         }
