@@ -723,8 +723,14 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ++faceCount;
     }
     ThrowIfStopped(stop);
-    BigVector<BigVector<int>> faceEdges(faceCount);
-    for (std::size_t h = 0; h < halfCount; ++h) faceEdges[face[h]].push_back(static_cast<int>(h));
+    // Each region's half-edges: those of region f from faceFirst[f] to faceFirst[f + 1] in faceList.
+    BigVector<int> faceFirst(static_cast<std::size_t>(faceCount) + 1, 0), faceList(halfCount);
+    for (std::size_t h = 0; h < halfCount; ++h) ++faceFirst[static_cast<std::size_t>(face[h]) + 1];
+    std::partial_sum(faceFirst.begin(), faceFirst.end(), faceFirst.begin());
+    {
+        BigVector<int> next(faceFirst.begin(), faceFirst.end() - 1);
+        for (std::size_t h = 0; h < halfCount; ++h) faceList[static_cast<std::size_t>(next[face[h]]++)] = static_cast<int>(h);
+    }
 
     ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
@@ -860,7 +866,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         while (!queue.empty()) {
             const int f = queue.back();
             queue.pop_back();
-            for (const int h : faceEdges[f]) {
+            for (int at = faceFirst[f]; at < faceFirst[f + 1]; ++at) {
+                const int h = faceList[static_cast<std::size_t>(at)];
                 const int g = face[h ^ 1];
                 if (winding[g] != kUnset)
                     continue;
@@ -924,8 +931,13 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
 
     ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
-    BigVector<BigVector<int>> leaving(vertexCount);
-    for (std::size_t k = kept.size(); k-- > 0;) leaving[kept[k].start].push_back(static_cast<int>(k));
+    // The kept edges leaving vertex v, from leaveFirst[v] to leaveEnd[v] in
+    // leaving, the first kept last: the ones taken are dropped from the end.
+    BigVector<int> leaveFirst(vertexCount + 1, 0), leaving(kept.size());
+    for (const Kept& k : kept) ++leaveFirst[static_cast<std::size_t>(k.start) + 1];
+    std::partial_sum(leaveFirst.begin(), leaveFirst.end(), leaveFirst.begin());
+    BigVector<int> leaveEnd(leaveFirst.begin(), leaveFirst.end() - 1);
+    for (std::size_t k = kept.size(); k-- > 0;) leaving[static_cast<std::size_t>(leaveEnd[kept[k].start]++)] = static_cast<int>(k);
     BigVector<bool> used(kept.size(), false);
     boundary.reserve(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -933,9 +945,10 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         while (current >= 0 && !used[current]) {
             used[current] = true;
             boundary.push_back(kept[current].edge);
-            BigVector<int>& next = leaving[kept[current].end];
-            while (!next.empty() && used[next.back()]) next.pop_back();
-            current = next.empty() ? -1 : next.back();
+            const int v = kept[current].end;
+            int& end = leaveEnd[v];
+            while (end > leaveFirst[v] && used[leaving[end - 1]]) --end;
+            current = end > leaveFirst[v] ? leaving[end - 1] : -1;
         }
     }
     return FillRegionResult::Cut;
