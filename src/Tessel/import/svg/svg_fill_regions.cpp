@@ -196,7 +196,7 @@ struct Listed {
 // through (a cell's pieces from first[c] to first[c + 1] in listed).
 class CPieceGrid {
 public:
-    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh)
+    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, const CConversionStop* stop)
     {
         const std::size_t n = pieces.size();
         int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
@@ -264,6 +264,8 @@ public:
         BigVector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
         entries.reserve(sparse ? 4 * marks : n + n / 2);
         for (std::size_t i = 0; i < n && complete; ++i) {
+            if (i % kStepsBetweenStops == 0)
+                ThrowIfStopped(stop);
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
             AddCells(pieces[i], [&](int64_t cell) {
@@ -346,7 +348,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                           BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
 {
     found.clear();
-    CPieceGrid grid(pieces, fresh);
+    CPieceGrid grid(pieces, fresh, stop);
     ThrowIfStopped(stop);
     if (!grid.complete)
         return FillRegionResult::TooLarge;

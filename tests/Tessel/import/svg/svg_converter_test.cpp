@@ -408,6 +408,17 @@ TEST(SvgConverterTest, TextPositionsFollowThePenAndTheQueues)
 
 namespace {
 
+// How many times a sanitizer's build takes the time and memory of a plain one, at most.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerSlowdown = 4;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // A drawing of one closed random walk of `segments` straight steps on 320
 // by 120 units that crosses itself all over, `copies` times.
 std::string WalkDrawing(int segments, int copies)
@@ -473,7 +484,8 @@ TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
     const auto waited = std::chrono::steady_clock::now() - asked;
     EXPECT_EQ(code, -1);
     EXPECT_EQ(failure.code, XmfError::Stopped);
-    EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300)));
+    EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300 * kSanitizerSlowdown)))
+        << std::chrono::duration<double>(waited).count() << " s";
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -506,17 +518,8 @@ TEST(SvgConverterTest, APathPastTheBoundStaysWithinItsMemory)
     const auto [peakMiB, status] = ConvertInChild(source, target);
     EXPECT_EQ(status, 0);
     // A sanitizer's shadow memory and quarantine come on top of the program's own.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr double kOverhead = 3.0;
-#else
-    constexpr double kOverhead = 1.0;
-#endif
-#else
-    constexpr double kOverhead = 1.0;
-#endif
     EXPECT_GT(peakMiB, 0.0);
-    EXPECT_LT(peakMiB, 512.0 * kOverhead);
+    EXPECT_LT(peakMiB, 512.0 * kSanitizerSlowdown);
     const SwfMovie movie = svg_test::ReadMovie(target);
     EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1}));
 }
