@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -275,14 +276,18 @@ BENCHMARK(BM_LargePathGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A child process of `argv`, waited for: its processor seconds (user and
 // system) and peak resident memory in MiB, or a negative time when it could
-// not run or failed.
+// not run or failed. It runs under svg_convert_once --run, a small process
+// of its own: a child forked from this one would count this process's
+// memory in its peak.
 struct ChildRun {
     double seconds = -1.0;
     double peakMiB = 0.0;
 };
 
-ChildRun RunChild(const std::vector<std::string>& argv)
+ChildRun RunChild(const std::vector<std::string>& command, const fs::path& report)
 {
+    std::vector<std::string> argv{TESSEL_SVG_CONVERT_ONCE, "--run", report.string()};
+    argv.insert(argv.end(), command.begin(), command.end());
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -291,17 +296,22 @@ ChildRun RunChild(const std::vector<std::string>& argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
+    std::error_code removed;
+    fs::remove(report, removed);
     const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return {};
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6,
-            MiB(usage.ru_maxrss)};
+    std::ifstream in(report);
+    in.imbue(std::locale::classic());
+    double seconds = -1.0;
+    long kilobytes = 0;
+    if (!(in >> seconds >> kilobytes))
+        return {};
+    return {seconds, MiB(kilobytes)};
 }
 
 // A star polygon {points/step}: point i joined to point i + step.
@@ -388,14 +398,15 @@ void BM_FreshProcessVsRsvg(benchmark::State& state)
     for (const auto& [name, svg] : drawings) std::ofstream(folder / (name + ".svg")) << svg;
     std::ofstream(folder / "hatching.svg") << MakeHatching(720);
     const std::string movie = (folder / "out.swf").string(), png = (folder / "out.png").string();
+    const fs::path report = folder / "child.txt";
     std::vector<std::vector<double>> ours(drawings.size()), rsvg(drawings.size());
     std::vector<double> oursPeak(drawings.size()), rsvgPeak(drawings.size()), hatchingPeak;
     for (auto _ : state) {
         for (std::size_t i = 0; i < drawings.size() && !state.error_occurred(); ++i) {
             const std::string source = (folder / (drawings[i].first + ".svg")).string();
-            const ChildRun our = RunChild({TESSEL_SVG_CONVERT_ONCE, source, movie});
+            const ChildRun our = RunChild({TESSEL_SVG_CONVERT_ONCE, source, movie}, report);
             fs::remove(png);
-            const ChildRun their = RunChild({"rsvg-convert", "-o", png, source});
+            const ChildRun their = RunChild({"rsvg-convert", "-o", png, source}, report);
             if (our.seconds < 0 || !fs::exists(movie) || fs::file_size(movie) == 0) {
                 state.SkipWithError("the drawing did not convert");
                 break;
@@ -409,7 +420,8 @@ void BM_FreshProcessVsRsvg(benchmark::State& state)
             oursPeak[i] = std::max(oursPeak[i], our.peakMiB);
             rsvgPeak[i] = std::max(rsvgPeak[i], their.peakMiB);
         }
-        const ChildRun hatching = RunChild({TESSEL_SVG_CONVERT_ONCE, (folder / "hatching.svg").string(), movie});
+        const ChildRun hatching =
+            RunChild({TESSEL_SVG_CONVERT_ONCE, (folder / "hatching.svg").string(), movie}, report);
         if (hatching.seconds < 0) {
             state.SkipWithError("the hatching did not convert");
             break;
