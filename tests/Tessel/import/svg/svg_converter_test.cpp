@@ -491,7 +491,8 @@ TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
 
 // The peak resident memory, in MiB, of a child process that converts the
 // drawing, and its exit status: 0 when it converted with one note, the
-// path filled by the even-odd rule.
+// path filled by the even-odd rule. The child's peak counts what this
+// process held when it forked (some tens of MiB), so it reads high.
 std::pair<double, int> ConvertInChild(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     const pid_t child = fork();
