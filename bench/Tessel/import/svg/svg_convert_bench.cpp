@@ -18,11 +18,17 @@
 // 2). Shown beside their goals, not held: "ours_per_rsvg" at the largest
 // size, goal 1 (fastest over fastest, the median shown): ten runs on two
 // pinned cores of a busy machine read 1.31 to 1.55, an earlier machine's
-// 0.61 to 0.75, so that the conversion is to be made faster before it is
-// held again; and "growth_top", the exponent from 50,000 to 100,000
+// 0.61 to 0.75; since the cut's arrays sit on huge pages and each crossing
+// is kept from one cell, eight whole runs on the busy machine read 0.86 to
+// 1.08, across the goal, so that it is not held yet; and "growth_top", the
+// exponent from 50,000 to 100,000
 // segments, goal 1.1 (linear): eleven runs read 0.92 to 1.10, ten on the
 // later machine 0.75 to 1.19, wider than the 0.13 that a quadratic part
 // adding a fifth at the largest size adds.
+//
+// BM_FreshProcessVsRsvg times the first conversion in a fresh process, as
+// a user's import makes it, against rsvg-convert in a fresh process: see
+// its comment below.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -384,7 +390,10 @@ std::string MakeHatching(int n)
 // 98,000 crossings), a self-crossing walk of 20,000 curves and the walk of
 // 100,000 segments above. Shown beside the goal of 1, not held:
 // "<drawing>_per_rsvg", ours over rsvg-convert's, and each side's seconds
-// and peak memory. Checked: "hatching_peak_MiB", the peak resident memory
+// and peak memory: eight whole runs on two busy cores read 2.13 to 2.92
+// for the star, 2.66 to 3.14 for the curves and 1.09 to 1.51 for the walk,
+// so that the cut is to be made faster before they are held (README).
+// Checked: "hatching_peak_MiB", the peak resident memory
 // of the child converting a hatching of 2,073,600 crossings, past the
 // cut's bound, at most 512 in its largest iteration (the bound of one
 // path's cut; the conversion itself takes about 40).
