@@ -33,11 +33,11 @@ using Int128 = __int128;
 // the path into (a straight segment is one, a crossed curve up to
 // kMaxCurvePieces, and each crossing cuts two pieces in two), the cut
 // points one round finds (two a crossing), and the cells the pieces are
-// listed in. At these bounds the cut's largest moment, the planar map of
-// kMaxCutPieces pieces, holds under 450 MiB, and finding the cuts under
-// 400 MiB. The pairs of pieces looked at in the cells over all rounds, a
-// bound on the work where many long pieces run close together through the
-// same cells; and the rounds of cutting.
+// listed in. Its arrays take some 160 bytes a piece (a random walk cut
+// into 1,572,006 pieces took 235 MiB), so that at these bounds it stays
+// under 512 MiB. The pairs of pieces looked at in the cells over all
+// rounds, a bound on the work where many long pieces run close together
+// through the same cells; and the rounds of cutting.
 constexpr std::size_t kMaxCutPieces = kNonZeroCutPieces;
 constexpr std::size_t kMaxCutPoints = 2 * kNonZeroCutCrossings;
 constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
