@@ -284,12 +284,15 @@ public:
         for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
     }
 
-    // The cell that holds the point at t along the piece (0 at its start,
-    // 1 at its end): one the piece is listed in.
-    std::size_t CellOf(const Piece& p, double t) const
+    // The cell that holds the point at t along p (0 at its start, 1 at its
+    // end) where it crosses q: one that lists both (each piece is listed in
+    // every column its span of whole x reaches, and there in the rows of
+    // its y a twip either side).
+    std::size_t CellOf(const Piece& p, const Piece& q, double t) const
     {
         const double x = double(p.a.x) + t * (double(p.b.x) - p.a.x), y = double(p.a.y) + t * (double(p.b.y) - p.a.y);
-        const int32_t lo = std::min(p.a.x, p.b.x), hi = std::max(p.a.x, p.b.x);
+        const int32_t lo = std::max(std::min(p.a.x, p.b.x), std::min(q.a.x, q.b.x));
+        const int32_t hi = std::min(std::max(p.a.x, p.b.x), std::max(q.a.x, q.b.x));
         const int32_t column = std::clamp(static_cast<int32_t>(std::floor(x)), lo, hi);
         return static_cast<std::size_t>(Row(y) * m_columns + Column(column));
     }
@@ -414,7 +417,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     crossings.push_back(x);
                     // A pair that shares several cells is looked at in each:
                     // its crossing is kept in the one cell that holds it.
-                    if (grid.CellOf(p, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
+                    if (grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
                         found.push_back({static_cast<int>(pi->index), x});
                         found.push_back({static_cast<int>(qi->index), x});
                     }
