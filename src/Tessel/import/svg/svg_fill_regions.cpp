@@ -14,7 +14,11 @@
 
 // The cut works on whole twips with exact integer tests: coordinates within
 // 2^28 give differences within 2^29 and cross products within 2^59, and a
-// crossing point is found in 128 bits and rounded to the nearest twip. The
+// crossing point is found in 128 bits and rounded to the nearest twip.
+// Rounding moves the pieces through a crossing by up to half a twip, which
+// may carry them across others: so every piece that passes within half a
+// twip of a crossing point or of another piece's end is taken through it
+// as well, and a round of cutting that follows finds what is left. The
 // pieces that may meet are found through a grid of cells over the path's
 // box, about as many cells as pieces, each piece listed in the cells it
 // runs through: the work grows with the pieces and their crossings, not
