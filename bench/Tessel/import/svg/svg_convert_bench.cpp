@@ -51,6 +51,12 @@
 #include "Tessel/import/svg/svg_converter.h"
 #include "support/limit.h"
 
+// The child that converts one file (svg_convert_once), beside this program
+// where the build does not say where.
+#ifndef TESSEL_SVG_CONVERT_ONCE
+#define TESSEL_SVG_CONVERT_ONCE "svg_convert_once"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
