@@ -51,8 +51,8 @@
 #include "Tessel/import/svg/svg_converter.h"
 #include "support/limit.h"
 
-// The child that converts one file (svg_convert_once), beside this program
-// where the build does not say where.
+// The child that converts one file: the build names it; otherwise (a build
+// that only checks the benchmarks compile) it is looked for on the PATH.
 #ifndef TESSEL_SVG_CONVERT_ONCE
 #define TESSEL_SVG_CONVERT_ONCE "svg_convert_once"
 #endif
