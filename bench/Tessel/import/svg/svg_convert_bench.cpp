@@ -18,14 +18,22 @@
 // 2). Shown beside their goals, not held: "ours_per_rsvg" at the largest
 // size, goal 1 (fastest over fastest, the median shown): ten runs on two
 // pinned cores of a busy machine read 1.31 to 1.55, an earlier machine's
-// 0.61 to 0.75, so that the conversion is to be made faster before it is
-// held again; and "growth_top", the exponent from 50,000 to 100,000
+// 0.61 to 0.75; since the cut's arrays sit on huge pages and each crossing
+// is kept from one cell, eight whole runs on the busy machine read 0.86 to
+// 1.08, across the goal, so that it is not held yet; and "growth_top", the
+// exponent from 50,000 to 100,000
 // segments, goal 1.1 (linear): eleven runs read 0.92 to 1.10, ten on the
 // later machine 0.75 to 1.19, wider than the 0.13 that a quadratic part
 // adding a fifth at the largest size adds.
+//
+// BM_FreshProcessVsRsvg times the first conversion in a fresh process, as
+// a user's import makes it, against rsvg-convert in a fresh process: see
+// its comment below.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -36,11 +44,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <string>
 #include <vector>
 
 #include "Tessel/import/svg/svg_converter.h"
 #include "support/limit.h"
+
+// The child that converts one file: the build names it; otherwise (a build
+// that only checks the benchmarks compile) it is looked for on the PATH.
+#ifndef TESSEL_SVG_CONVERT_ONCE
+#define TESSEL_SVG_CONVERT_ONCE "svg_convert_once"
+#endif
 
 namespace {
 
@@ -270,6 +285,181 @@ void BM_LargePathGrowth(benchmark::State& state)
     fs::remove_all(folder, error);
 }
 BENCHMARK(BM_LargePathGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A child process of `argv`, waited for: its processor seconds (user and
+// system) and peak resident memory in MiB, or a negative time when it could
+// not run or failed. It runs under svg_convert_once --run, a small process
+// of its own: a child forked from this one would count this process's
+// memory in its peak.
+struct ChildRun {
+    double seconds = -1.0;
+    double peakMiB = 0.0;
+};
+
+ChildRun RunChild(const std::vector<std::string>& command, const fs::path& report)
+{
+    std::vector<std::string> argv{TESSEL_SVG_CONVERT_ONCE, "--run", report.string()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    // Its output (our converter's notes) kept off the benchmark's report.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    std::error_code removed;
+    fs::remove(report, removed);
+    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {};
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    std::ifstream in(report);
+    in.imbue(std::locale::classic());
+    double seconds = -1.0;
+    long kilobytes = 0;
+    if (!(in >> seconds >> kilobytes))
+        return {};
+    return {seconds, MiB(kilobytes)};
+}
+
+// A star polygon {points/step}: point i joined to point i + step.
+std::string MakeStar(int points, int step)
+{
+    std::string d;
+    char number[64];
+    for (int j = 0; j < points; ++j) {
+        const double angle = 2 * 3.14159265358979 * double((long(j) * step) % points) / points;
+        std::snprintf(number, sizeof number, "%c%ld %ld ", j == 0 ? 'M' : 'L', std::lround(40000 + 38000 * std::cos(angle)),
+                      std::lround(40000 + 38000 * std::sin(angle)));
+        d += number;
+    }
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='800' viewBox='0 0 80000 80000'><path d='" + d +
+           "Z'/></svg>\n";
+}
+
+// A closed random walk of quadratic curves on 320 by 120 units, its steps
+// as MakeWalk's.
+std::string MakeCurveWalk(int curves)
+{
+    std::uint32_t seed = 20240611u;
+    double x = 160.0, y = 60.0, heading = 0.0;
+    const double step = 450.0 / std::sqrt(double(curves));
+    std::string d;
+    char number[96];
+    for (int i = 0; i < curves; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
+        const double cx = x + 0.6 * step * std::cos(heading + 0.8), cy = y + 0.6 * step * std::sin(heading + 0.8);
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+        // Turned back at the edges, as MakeWalk's steps.
+        if (x < 5.0 || x > 315.0) {
+            x = std::clamp(x, 5.0, 315.0);
+            heading = 3.14159265358979 - heading;
+        }
+        if (y < 5.0 || y > 115.0) {
+            y = std::clamp(y, 5.0, 115.0);
+            heading = -heading;
+        }
+        if (i == 0)
+            std::snprintf(number, sizeof number, "M%ld %ld ", std::lround(x * 100), std::lround(y * 100));
+        else
+            std::snprintf(number, sizeof number, "Q%ld %ld %ld %ld ", std::lround(cx * 100), std::lround(cy * 100),
+                          std::lround(x * 100), std::lround(y * 100));
+        d += number;
+    }
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='120' viewBox='0 0 32000 12000'><path d='" + d +
+           "Z'/></svg>\n";
+}
+
+// A fine hatching of n thin loops across n others, all drawn the same way
+// round: 4 n^2 crossings, every one enclosed twice.
+std::string MakeHatching(int n)
+{
+    std::string d;
+    const std::string length = std::to_string(5 * n);
+    for (int i = 0; i < n; ++i)
+        d += "M0 " + std::to_string(5 * i) + " h" + length + " v1 h-" + length + " Z M" + std::to_string(5 * i + 2) +
+             " -1 h1 v" + length + " h-1 Z ";
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + length + "' height='" + length + "'><path d='" + d +
+           "'/></svg>\n";
+}
+
+// The first conversion in a fresh process, as a user's import makes it: a
+// child converts the file once (svg_convert_once), against rsvg-convert
+// rendering the same file to a PNG, both by their processes' processor
+// time, start-up included. Drawings: the star polygon {2001/50} (about
+// 98,000 crossings), a self-crossing walk of 20,000 curves and the walk of
+// 100,000 segments above. Shown beside the goal of 1, not held:
+// "<drawing>_per_rsvg", ours over rsvg-convert's, and each side's seconds
+// and peak memory: eight whole runs on two busy cores read 2.13 to 2.92
+// for the star, 2.66 to 3.14 for the curves and 1.09 to 1.51 for the walk,
+// so that the cut is to be made faster before they are held (README).
+// Checked: "hatching_peak_MiB", the peak resident memory
+// of the child converting a hatching of 2,073,600 crossings, past the
+// cut's bound, at most 512 in its largest iteration (the bound of one
+// path's cut; the conversion itself takes about 40).
+void BM_FreshProcessVsRsvg(benchmark::State& state)
+{
+    const fs::path folder = bench_support::RemovedAtExit(fs::temp_directory_path() / ("svgfresh" + std::to_string(getpid())));
+    fs::create_directories(folder);
+    setenv("TESSEL_CONFIG_HOME", folder.c_str(), 1);
+    const std::vector<std::pair<std::string, std::string>> drawings{
+        {"star", MakeStar(2001, 50)}, {"curves", MakeCurveWalk(20000)}, {"walk", MakeWalk(100000)}};
+    for (const auto& [name, svg] : drawings) std::ofstream(folder / (name + ".svg")) << svg;
+    std::ofstream(folder / "hatching.svg") << MakeHatching(720);
+    const std::string movie = (folder / "out.swf").string(), png = (folder / "out.png").string();
+    const fs::path report = folder / "child.txt";
+    std::vector<std::vector<double>> ours(drawings.size()), rsvg(drawings.size());
+    std::vector<double> oursPeak(drawings.size()), rsvgPeak(drawings.size()), hatchingPeak;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < drawings.size() && !state.error_occurred(); ++i) {
+            const std::string source = (folder / (drawings[i].first + ".svg")).string();
+            const ChildRun our = RunChild({TESSEL_SVG_CONVERT_ONCE, source, movie}, report);
+            fs::remove(png);
+            const ChildRun their = RunChild({"rsvg-convert", "-o", png, source}, report);
+            if (our.seconds < 0 || !fs::exists(movie) || fs::file_size(movie) == 0) {
+                state.SkipWithError("the drawing did not convert");
+                break;
+            }
+            if (their.seconds <= 0 || !fs::exists(png) || fs::file_size(png) == 0) {
+                state.SkipWithError("rsvg-convert failed or drew nothing (the yardstick)");
+                break;
+            }
+            ours[i].push_back(our.seconds);
+            rsvg[i].push_back(their.seconds);
+            oursPeak[i] = std::max(oursPeak[i], our.peakMiB);
+            rsvgPeak[i] = std::max(rsvgPeak[i], their.peakMiB);
+        }
+        const ChildRun hatching =
+            RunChild({TESSEL_SVG_CONVERT_ONCE, (folder / "hatching.svg").string(), movie}, report);
+        if (hatching.seconds < 0) {
+            state.SkipWithError("the hatching did not convert");
+            break;
+        }
+        hatchingPeak.push_back(hatching.peakMiB);
+    }
+    if (!state.error_occurred()) {
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            const std::string& name = drawings[i].first;
+            state.counters[name + "_s"] = bench_support::Fastest(ours[i]);
+            state.counters[name + "_rsvg_s"] = bench_support::Fastest(rsvg[i]);
+            state.counters[name + "_peak_MiB"] = oursPeak[i];
+            state.counters[name + "_rsvg_peak_MiB"] = rsvgPeak[i];
+            bench_support::ShowFigure(state, name + "_per_rsvg", bench_support::RatioOf(ours[i], rsvg[i]), "_goal", 1.0);
+        }
+        bench_support::CheckWithin(state, "hatching_peak_MiB",
+                                   "the peak memory of converting a path past the cut's bound, in MiB",
+                                   {*std::max_element(hatchingPeak.begin(), hatchingPeak.end()),
+                                    bench_support::Median(hatchingPeak)},
+                                   512.0);
+    }
+}
+BENCHMARK(BM_FreshProcessVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -233,7 +233,7 @@ int ConvertSvgToSwf(const char* source, const char* target, int quality, const c
     return RunVectorConversion(
         [&] {
             ThrowIfStopped(stop);
-            CSvgConverter converter(source, target, defaultWidth, defaultHeight);
+            CSvgConverter converter(source, target, defaultWidth, defaultHeight, stop);
             converter.Convert();
             if (notes)
                 *notes = converter.GetNotes();
@@ -242,8 +242,9 @@ int ConvertSvgToSwf(const char* source, const char* target, int quality, const c
 }
 
 CSvgConverter::CSvgConverter(const char* source, const char* target, const char* defaultWidth,
-                             const char* defaultHeight)
-    : m_source(source),
+                             const char* defaultHeight, const CConversionStop* stop)
+    : m_stop(stop),
+      m_source(source),
       m_target(target),
       m_document(CSvgLength(CParseString(defaultWidth)), CSvgLength(CParseString(defaultHeight)))
 {
@@ -276,6 +277,7 @@ void CSvgConverter::Convert()
 void CSvgConverter::ConvertChildren(const CSvgElement& element)
 {
     for (const auto& child : element.GetChildren()) {
+        ThrowIfStopped(m_stop);
         switch (child->GetKind()) {
         case SvgKindDefs:
             CollectGradients(*child);
@@ -495,13 +497,18 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     // its region takes it twice (an opacity of 0.5 shows as 0.75).
     std::vector<FillEdge> boundary;
     const FillRegionResult cut =
-        filled && nonZero ? NonZeroFillBoundary(records.Subpaths(), boundary) : FillRegionResult::Unchanged;
+        filled && nonZero ? NonZeroFillBoundary(records.Subpaths(), boundary, m_stop) : FillRegionResult::Unchanged;
     const bool regions = cut == FillRegionResult::Cut;
-    if (cut == FillRegionResult::TooLarge) {
+    ThrowIfStopped(m_stop);
+    if (cut == FillRegionResult::TooLarge || cut == FillRegionResult::TooMuchWork) {
         const std::string id = path.GetId().Str();
+        const std::string why = cut == FillRegionResult::TooLarge
+                                    ? " (its outline would be cut at more than 1,000,000 crossings or into more "
+                                      "than 2,000,000 pieces)"
+                                    : " (too many of its pieces run close together to be cut in reasonable time)";
         m_notes.push_back((id.empty() ? "The path number " + std::to_string(number) : "The path \"" + id + "\"") +
-                          " crosses itself too often to be filled as the non-zero rule fills it: it is filled by the "
-                          "even-odd rule, and regions it encloses twice may show empty.");
+                          " crosses itself too often to be filled as the non-zero rule fills it" + why +
+                          ": it is filled by the even-odd rule, and regions it encloses twice may show empty.");
     }
     const bool bothSides = nonZero && fillAlpha == 255 && !regions;
     if (filled) {

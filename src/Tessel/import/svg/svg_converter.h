@@ -35,8 +35,9 @@ class CSwfGradientFill;
 // none; quality is kept for the converters' shared signature and unused.
 // *failure says why when one is given. *notes, when given, receives a
 // sentence for every path that was drawn otherwise than the drawing says
-// (a non-zero fill whose cut would need more memory than one path may have
-// is filled by the even-odd rule), naming the path by its id or number.
+// (a non-zero fill whose cut would pass its bound, kNonZeroCutCrossings
+// crossings or kNonZeroCutPieces pieces, or its bound of work, is filled
+// by the even-odd rule), naming the path by its id or number.
 // A set *stop ends the conversion early with code XmfError::Stopped.
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
                     const char* defaultHeight, CVectorFailure* failure = nullptr,
@@ -54,7 +55,11 @@ public:
     // units; returns the shape's paint flags.
     using DrawCallback = int (*)(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element);
 
-    CSvgConverter(const char* source, const char* target, const char* defaultWidth, const char* defaultHeight);
+    // A set *stop ends Convert with CXMFException(XmfError::Stopped): it is
+    // looked at before each element and every few thousand steps of a
+    // path's non-zero cut.
+    CSvgConverter(const char* source, const char* target, const char* defaultWidth, const char* defaultHeight,
+                  const CConversionStop* stop = nullptr);
     virtual ~CSvgConverter();
     CSvgConverter(const CSvgConverter&) = delete;
     CSvgConverter& operator=(const CSvgConverter&) = delete;
@@ -94,6 +99,7 @@ private:
     double RootWidth() const;
     double RootHeight() const;
 
+    const CConversionStop* m_stop;
     CParseString m_source;
     CParseString m_target;
     CSvgReader m_document;

@@ -1,5 +1,7 @@
 #include "Tessel/import/svg/svg_fill_regions.h"
 
+#include "Tessel/import/vector/huge_page_allocator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +14,11 @@
 
 // The cut works on whole twips with exact integer tests: coordinates within
 // 2^28 give differences within 2^29 and cross products within 2^59, and a
-// crossing point is found in 128 bits and rounded to the nearest twip. The
+// crossing point is found in 128 bits and rounded to the nearest twip.
+// Rounding moves the pieces through a crossing by up to half a twip, which
+// may carry them across others: so every piece that passes within half a
+// twip of a crossing point or of another piece's end is taken through it
+// as well, and a round of cutting that follows finds what is left. The
 // pieces that may meet are found through a grid of cells over the path's
 // box, about as many cells as pieces, each piece listed in the cells it
 // runs through: the work grows with the pieces and their crossings, not
@@ -27,15 +33,27 @@ namespace {
 
 using Int128 = __int128;
 
-// What one path's cut may hold: its cut points (two a crossing) and its
-// pieces, bounds on memory; the pairs of pieces looked at in the cells over
-// all rounds, a bound on the work where many long pieces run close together
-// through the same cells without crossing; and the rounds of cutting.
-constexpr std::size_t kMaxCutPoints = std::size_t{1} << 22;
-constexpr std::size_t kMaxCutPieces = std::size_t{1} << 23;
+// What one path's cut may hold, bounds on its memory: the pieces it cuts
+// the path into (a straight segment is one, a crossed curve up to
+// kMaxCurvePieces, and each crossing cuts two pieces in two), the cut
+// points one round finds (two a crossing), and the cells the pieces are
+// listed in. Its arrays take some 160 bytes a piece (a random walk cut
+// into 1,572,006 pieces took 235 MiB), so that at these bounds it stays
+// under 512 MiB. The pairs of pieces looked at in the cells over all
+// rounds, a bound on the work where many long pieces run close together
+// through the same cells; and the rounds of cutting.
+constexpr std::size_t kMaxCutPieces = kNonZeroCutPieces;
+constexpr std::size_t kMaxCutPoints = 2 * kNonZeroCutCrossings;
 constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
-constexpr std::size_t kMaxCellEntries = std::size_t{1} << 25;
+constexpr std::size_t kMaxCellEntries = 8'000'000;
+// The steps of a long loop between two looks at the request to stop.
+constexpr std::size_t kStepsBetweenStops = 4096;
 constexpr int kMaxCutRounds = 16;
+// Every so many rounds, starting with the first, pieces are also taken
+// through the cut points and ends they pass near, which ends the rounds
+// where rounding keeps moving pieces across one another; the others cut
+// only where pieces cross or touch.
+constexpr int kSnapEvery = 3;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
 constexpr double kFlatness = 4.0;
@@ -57,12 +75,6 @@ int Orient(PathPoint a, PathPoint b, PathPoint p)
 {
     const int64_t c = Cross(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{p.x} - a.x, int64_t{p.y} - a.y);
     return (c > 0) - (c < 0);
-}
-
-bool WithinBox(PathPoint a, PathPoint b, PathPoint p)
-{
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
 }
 
 // n / d rounded to the nearest whole number, halves away from zero.
@@ -91,7 +103,7 @@ PathPoint CrossingPoint(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1)
     return {Clamped(a0.x + RoundedQuotient(num * dax, den)), Clamped(a0.y + RoundedQuotient(num * day, den))};
 }
 
-void CutCurve(const FillEdge& curve, int index, std::vector<Piece>& pieces)
+void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
 {
     const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
     // A quadratic piece of a t-span h strays at most |p0 - 2c + p2| h^2 / 4 from its chord.
@@ -119,30 +131,62 @@ struct Cut {
     PathPoint point;
 };
 
-// Adds the points where each of the two pieces is to be cut because the
-// other crosses, touches or runs along it.
-void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cuts)
+// Whether the piece runs through the inside of the square of side one twip
+// centred on p: a piece that passes that close to a cut point or to the end
+// of another piece is taken through it, so that the rounding of the cut
+// points moves no piece across another (the pieces through one such square
+// all meet at its centre).
+bool PassesNear(const Piece& piece, PathPoint p)
+{
+    // In half twips: the square's corners lie at whole numbers.
+    const int64_t ax = 2 * int64_t{piece.a.x}, ay = 2 * int64_t{piece.a.y};
+    const int64_t bx = 2 * int64_t{piece.b.x}, by = 2 * int64_t{piece.b.y};
+    const int64_t px = 2 * int64_t{p.x}, py = 2 * int64_t{p.y};
+    if (std::max(ax, bx) <= px - 1 || std::min(ax, bx) >= px + 1 || std::max(ay, by) <= py - 1 ||
+        std::min(ay, by) >= py + 1)
+        return false;
+    // The piece's line has corners strictly on both sides.
+    const int64_t dx = bx - ax, dy = by - ay;
+    bool left = false, right = false;
+    for (const int64_t cx : {px - 1, px + 1}) {
+        for (const int64_t cy : {py - 1, py + 1}) {
+            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
+            left = left || c > 0;
+            right = right || c < 0;
+        }
+    }
+    return left && right;
+}
+
+// Where along a→b (0 at a, 1 at b) it crosses the piece c→d, for two
+// pieces that cross properly.
+double CrossingAlong(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
+{
+    const int64_t dax = int64_t{b.x} - a.x, day = int64_t{b.y} - a.y;
+    const int64_t dcx = int64_t{d.x} - c.x, dcy = int64_t{d.y} - c.y;
+    return double(Cross(int64_t{c.x} - a.x, int64_t{c.y} - a.y, dcx, dcy)) / double(Cross(dax, day, dcx, dcy));
+}
+
+// Adds the ends of each piece that the other passes near, to the other.
+// Returns whether the pieces cross properly; their crossing point is then
+// in *crossing, for the caller to add to both.
+bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, BigVector<Cut>& cuts, PathPoint* crossingPoint)
 {
     const int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
     const int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
-    if (o1 * o2 < 0 && o3 * o4 < 0) {
-        const PathPoint x = CrossingPoint(p.a, p.b, q.a, q.b);
-        cuts.push_back({i, x});
-        cuts.push_back({j, x});
-        return;
-    }
-    auto add = [&cuts](int index, const Piece& piece, PathPoint point) {
-        if (!(point == piece.a) && !(point == piece.b) && WithinBox(piece.a, piece.b, point))
+    const bool crossing = o1 * o2 < 0 && o3 * o4 < 0;
+    if (crossing)
+        *crossingPoint = CrossingPoint(p.a, p.b, q.a, q.b);
+    auto add = [&](int index, const Piece& piece, PathPoint point) {
+        if (!(point == piece.a) && !(point == piece.b) &&
+            (snap ? PassesNear(piece, point) : Orient(piece.a, piece.b, point) == 0 && PassesNear(piece, point)))
             cuts.push_back({index, point});
     };
-    if (o1 == 0)
-        add(i, p, q.a);
-    if (o2 == 0)
-        add(i, p, q.b);
-    if (o3 == 0)
-        add(j, q, p.a);
-    if (o4 == 0)
-        add(j, q, p.b);
+    add(i, p, q.a);
+    add(i, p, q.b);
+    add(j, q, p.a);
+    add(j, q, p.b);
+    return crossing;
 }
 
 // A piece as a cell lists it: a copy, so that a cell's pieces lie together.
@@ -156,7 +200,7 @@ struct Listed {
 // through (a cell's pieces from first[c] to first[c + 1] in listed).
 class CPieceGrid {
 public:
-    CPieceGrid(const std::vector<Piece>& pieces, const std::vector<bool>& fresh)
+    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, const CConversionStop* stop)
     {
         const std::size_t n = pieces.size();
         int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
@@ -185,7 +229,7 @@ public:
         // Only the cells that fresh pieces run through are listed: the other
         // pieces in them are looked at against the fresh ones alone.
         const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
-        std::vector<bool> wanted(cells, false);
+        BigVector<bool> wanted(cells, false);
         std::size_t marks = 0;
         for (std::size_t i = 0; i < n && complete; ++i) {
             if (fresh[i]) {
@@ -199,7 +243,7 @@ public:
         const int64_t blockColumns = (m_columns + kBlockCells - 1) / kBlockCells;
         const int64_t blockRows = (m_rows + kBlockCells - 1) / kBlockCells;
         const bool sparse = marks < cells / 16;
-        std::vector<bool> wantedBlock;
+        BigVector<bool> wantedBlock;
         if (sparse) {
             wantedBlock.assign(static_cast<std::size_t>(blockColumns * blockRows), false);
             for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -221,9 +265,11 @@ public:
             }
             return false;
         };
-        std::vector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
+        BigVector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
         entries.reserve(sparse ? 4 * marks : n + n / 2);
         for (std::size_t i = 0; i < n && complete; ++i) {
+            if (i % kStepsBetweenStops == 0)
+                ThrowIfStopped(stop);
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
             AddCells(pieces[i], [&](int64_t cell) {
@@ -238,12 +284,25 @@ public:
         for (const auto& entry : entries) ++first[entry.first + 1];
         std::partial_sum(first.begin(), first.end(), first.begin());
         listed.resize(entries.size());
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        BigVector<uint32_t> next(first.begin(), first.end() - 1);
         for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
     }
 
-    std::vector<uint32_t> first;
-    std::vector<Listed> listed;
+    // The cell that holds the point at t along p (0 at its start, 1 at its
+    // end) where it crosses q: one that lists both (each piece is listed in
+    // every column its span of whole x reaches, and there in the rows of
+    // its y a twip either side).
+    std::size_t CellOf(const Piece& p, const Piece& q, double t) const
+    {
+        const double x = double(p.a.x) + t * (double(p.b.x) - p.a.x), y = double(p.a.y) + t * (double(p.b.y) - p.a.y);
+        const int32_t lo = std::max(std::min(p.a.x, p.b.x), std::min(q.a.x, q.b.x));
+        const int32_t hi = std::min(std::max(p.a.x, p.b.x), std::max(q.a.x, q.b.x));
+        const int32_t column = std::clamp(static_cast<int32_t>(std::floor(x)), lo, hi);
+        return static_cast<std::size_t>(Row(y) * m_columns + Column(column));
+    }
+
+    BigVector<uint32_t> first;
+    BigVector<Listed> listed;
     // False when the pieces run through more cells than the grid may list.
     bool complete = true;
 
@@ -292,13 +351,14 @@ private:
 // looked at together before and are as they were); cuts stays empty when no
 // piece is cut, else it holds them by piece. False when there are too
 // many, or too many pairs to look at.
-bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, std::vector<Cut>& found,
-              std::size_t& pairTests)
+FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool snap,
+                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
 {
     found.clear();
-    CPieceGrid grid(pieces, fresh);
+    CPieceGrid grid(pieces, fresh, stop);
+    ThrowIfStopped(stop);
     if (!grid.complete)
-        return false;
+        return FillRegionResult::TooLarge;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
     auto compact = [&found, &pieces] {
         auto order = [](const Cut& a, const Cut& b) {
@@ -306,12 +366,12 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
                                       : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
         };
         // By piece through their counts, then each piece's few by point.
-        std::vector<uint32_t> start(pieces.size() + 1, 0);
+        BigVector<uint32_t> start(pieces.size() + 1, 0);
         for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<Cut> sorted(found.size());
+        BigVector<Cut> sorted(found.size());
         {
-            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            BigVector<uint32_t> next(start.begin(), start.end() - 1);
             for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
         }
         found.clear();
@@ -324,41 +384,80 @@ bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, 
         }
     };
     std::size_t held = kMaxCutPoints;
+    auto keep = [&]() {
+        if (found.size() <= held)
+            return true;
+        // A pair that shares several cells gives its points in each.
+        compact();
+        held = std::max(kMaxCutPoints, 2 * found.size());
+        return found.size() <= kMaxCutPoints;
+    };
+    BigVector<PathPoint> crossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
+        if (c % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         const auto begin = grid.listed.begin() + grid.first[c], end = grid.listed.begin() + grid.first[c + 1];
         if (end - begin < 2)
             continue;
         // In order of their left sides, each against those that start before it ends.
         std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
+        crossings.clear();
         for (auto pi = begin; pi != end; ++pi) {
             const Piece p{pi->a, pi->b, -1};
             const int32_t right = std::max(p.a.x, p.b.x);
             const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
-            for (auto qi = pi + 1; qi != end && left(*qi) <= right; ++qi) {
+            for (auto qi = pi + 1; qi != end && left(*qi) <= right + 1; ++qi) {
                 if (!pi->fresh && !qi->fresh)
                     continue;
                 if (++pairTests > kMaxPairTests)
-                    return false;
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
                 const Piece q{qi->a, qi->b, -1};
-                if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
+                if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
-                CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, found);
-                if (found.size() > held) {
-                    // A pair that shares several cells gives its points in each.
-                    compact();
-                    if (found.size() > kMaxCutPoints)
-                        return false;
-                    held = std::max(kMaxCutPoints, 2 * found.size());
+                PathPoint x;
+                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x)) {
+                    crossings.push_back(x);
+                    // A pair that shares several cells is looked at in each:
+                    // its crossing is kept in the one cell that holds it.
+                    if (grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
+                        found.push_back({static_cast<int>(pi->index), x});
+                        found.push_back({static_cast<int>(qi->index), x});
+                    }
                 }
+                if (!keep())
+                    return FillRegionResult::TooLarge;
             }
+        }
+        // Every piece of the cell that passes near a crossing found in it goes through it.
+        if (!snap || crossings.empty())
+            continue;
+        std::sort(crossings.begin(), crossings.end(), [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+        crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
+        for (auto pi = begin; pi != end; ++pi) {
+            const Piece p{pi->a, pi->b, -1};
+            const int32_t l = std::min(p.a.x, p.b.x), r = std::max(p.a.x, p.b.x);
+            auto x = std::lower_bound(crossings.begin(), crossings.end(), l,
+                                      [](PathPoint k, int32_t v) { return k.x < v; });
+            for (; x != crossings.end() && x->x <= r; ++x) {
+                if (++pairTests > kMaxPairTests)
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                if (!(*x == p.a) && !(*x == p.b) && PassesNear(p, *x))
+                    found.push_back({static_cast<int>(pi->index), *x});
+            }
+            if (!keep())
+                return FillRegionResult::TooLarge;
         }
     }
     compact();
-    return true;
+    return FillRegionResult::Cut;
 }
 
 // The piece cut at the points, in order along it.
-void SplitPiece(const Piece& piece, std::vector<PathPoint>& points, std::vector<Piece>& out)
+void SplitPiece(const Piece& piece, BigVector<PathPoint>& points, BigVector<Piece>& out)
 {
     points.push_back(piece.a);
     points.push_back(piece.b);
@@ -382,7 +481,7 @@ struct Edge {
     int piece;
 };
 
-int Find(std::vector<int>& parent, int i)
+int Find(BigVector<int>& parent, int i)
 {
     while (parent[i] != i) {
         parent[i] = parent[parent[i]];
@@ -396,7 +495,7 @@ int Find(std::vector<int>& parent, int i)
 // taken from their least, packed into as few bits as they need and sorted
 // digit by digit, each pass keeping the order of equal digits. The packed
 // keys replace the keys (in the same order, equal where they were equal).
-void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
+void SortByKey(BigVector<std::pair<uint64_t, uint32_t>>& items)
 {
     if (items.size() < 2)
         return;
@@ -420,8 +519,8 @@ void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
     }
     constexpr int kDigitBits = 11;
     constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
-    std::vector<std::pair<uint64_t, uint32_t>> other(items.size());
-    std::vector<std::size_t> count(kDigits);
+    BigVector<std::pair<uint64_t, uint32_t>> other(items.size());
+    BigVector<std::size_t> count(kDigits);
     for (int shift = 0; shift < bits; shift += kDigitBits) {
         std::fill(count.begin(), count.end(), 0);
         for (const auto& item : items) ++count[(item.first >> shift) & (kDigits - 1)];
@@ -434,12 +533,13 @@ void SortByKey(std::vector<std::pair<uint64_t, uint32_t>>& items)
 
 }  // namespace
 
-FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary)
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
+                                     const CConversionStop* stop)
 {
     boundary.clear();
     // The path as straight pieces, each subpath closed.
-    std::vector<Piece> pieces;
-    std::vector<FillEdge> curves;
+    BigVector<Piece> pieces;
+    BigVector<FillEdge> curves;
     int loops = 0;
     for (const auto& subpath : subpaths) {
         const std::size_t before = pieces.size();
@@ -463,13 +563,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
-    std::vector<Cut> firstCuts;
+    BigVector<Cut> firstCuts;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
-        if (!FindCuts(pieces, std::vector<bool>(pieces.size(), true), firstCuts, pairTests))
-            return FillRegionResult::TooLarge;
+        const FillRegionResult found =
+            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
+        if (found != FillRegionResult::Cut)
+            return found;
         if (firstCuts.empty()) {
-            std::vector<PathPoint> starts;
+            BigVector<PathPoint> starts;
             starts.reserve(pieces.size());
             for (const Piece& piece : pieces) starts.push_back(piece.a);
             std::sort(starts.begin(), starts.end(),
@@ -483,24 +585,33 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // and again: a crossing point rounded to whole twips moves the pieces
     // through it a little, which may make them cross others. The map is
     // planar once a round finds nothing to cut.
-    std::vector<bool> crossed(curves.size(), false);
-    std::vector<bool> fresh(pieces.size(), true);
+    BigVector<bool> crossed(curves.size(), false);
+    BigVector<bool> fresh(pieces.size(), true);
     for (int round = 0;; ++round) {
         if (round == kMaxCutRounds)
-            return FillRegionResult::TooLarge;
-        std::vector<Cut> cuts;
-        if (round == 0 && foundFirst)
+            return FillRegionResult::TooMuchWork;
+        ThrowIfStopped(stop);
+        BigVector<Cut> cuts;
+        if (round == 0 && foundFirst) {
             cuts.swap(firstCuts);
-        else if (!FindCuts(pieces, fresh, cuts, pairTests))
-            return FillRegionResult::TooLarge;
+        } else {
+            const FillRegionResult found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop);
+            if (found != FillRegionResult::Cut)
+                return found;
+        }
         if (cuts.empty())
             break;
+        // Each cut point makes one more piece: decided before they are made.
+        if (pieces.size() + cuts.size() > kMaxCutPieces)
+            return FillRegionResult::TooLarge;
         // A cut piece's first part takes its place, the others go at the end
         // (the pieces of a curve lie together only while it is whole).
         std::fill(fresh.begin(), fresh.end(), false);
-        std::vector<PathPoint> points;
-        std::vector<Piece> parts;
-        for (std::size_t c = 0; c < cuts.size();) {
+        BigVector<PathPoint> points;
+        BigVector<Piece> parts;
+        for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
+            if (looked % kStepsBetweenStops == 0)
+                ThrowIfStopped(stop);
             const int i = cuts[c].piece;
             points.clear();
             for (; c < cuts.size() && cuts[c].piece == i; ++c) points.push_back(cuts[c].point);
@@ -513,23 +624,22 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
             fresh.resize(pieces.size(), true);
         }
-        if (pieces.size() > kMaxCutPieces)
-            return FillRegionResult::TooLarge;
     }
     const std::size_t n = pieces.size();
 
     // The map's vertices and edges; pieces along the same stretch share an
     // edge. Both found by sorting: vertices by their point, edges by their ends.
     auto keyOf = [](PathPoint p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); };
-    std::vector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
+    BigVector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
     for (std::size_t i = 0; i < n; ++i) {
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
+    ThrowIfStopped(stop);
     SortByKey(ends);
-    std::vector<uint64_t> vertexKeys;
-    std::vector<PathPoint> vertices;
-    std::vector<int> pieceFrom(n), pieceTo(n);
+    BigVector<uint64_t> vertexKeys;
+    BigVector<PathPoint> vertices;
+    BigVector<int> pieceFrom(n), pieceTo(n);
     for (std::size_t k = 0; k < ends.size(); ++k) {
         if (k == 0 || ends[k].first != ends[k - 1].first) {
             const uint32_t which = ends[k].second;
@@ -538,19 +648,20 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         }
         (ends[k].second & 1 ? pieceTo : pieceFrom)[ends[k].second / 2] = static_cast<int>(vertices.size() - 1);
     }
-    std::vector<std::pair<uint64_t, uint32_t>>().swap(ends);
+    BigVector<std::pair<uint64_t, uint32_t>>().swap(ends);
     // The vertex at a point of the map.
     auto vertex = [&](PathPoint p) {
         return static_cast<int>(std::lower_bound(vertexKeys.begin(), vertexKeys.end(), keyOf(p)) - vertexKeys.begin());
     };
-    std::vector<std::pair<uint64_t, uint32_t>> stretches(n);
+    BigVector<std::pair<uint64_t, uint32_t>> stretches(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int u = pieceFrom[i], v = pieceTo[i];
         stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
+    ThrowIfStopped(stop);
     SortByKey(stretches);
-    std::vector<Edge> edges;
-    std::vector<int> pieceEdge(n, -1);
+    BigVector<Edge> edges;
+    BigVector<int> pieceEdge(n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         const int i = static_cast<int>(stretches[k].second);
         const int u = pieceFrom[i], v = pieceTo[i];
@@ -562,25 +673,28 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         pieceEdge[i] = static_cast<int>(edges.size() - 1);
     }
 
+    ThrowIfStopped(stop);
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
     // from edges[e].u to .v, 2e + 1 back).
     const std::size_t vertexCount = vertices.size();
     const std::size_t halfCount = 2 * edges.size();
     auto origin = [&](std::size_t h) { return (h & 1) ? edges[h / 2].v : edges[h / 2].u; };
     auto target = [&](std::size_t h) { return (h & 1) ? edges[h / 2].u : edges[h / 2].v; };
-    std::vector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
+    BigVector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
     std::partial_sum(aroundFirst.begin(), aroundFirst.end(), aroundFirst.begin());
     {
-        std::vector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
+        BigVector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
         for (std::size_t h = 0; h < halfCount; ++h) aroundList[next[origin(h)]++] = static_cast<int>(h);
     }
     // The half-edges leaving vertex v.
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    std::vector<int> position(halfCount);
+    BigVector<int> position(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
+        if (v % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         const std::span<int> list = around(v);
         if (list.empty())
             continue;
@@ -601,9 +715,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     }
 
     // The regions: each the walk that keeps it on its left.
-    std::vector<int> face(halfCount, -1);
+    BigVector<int> face(halfCount, -1);
     int faceCount = 0;
     for (std::size_t start = 0; start < halfCount; ++start) {
+        if (start % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
         if (face[start] >= 0)
             continue;
         std::size_t h = start;
@@ -615,14 +731,22 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         } while (face[h] < 0);
         ++faceCount;
     }
-    std::vector<std::vector<int>> faceEdges(faceCount);
-    for (std::size_t h = 0; h < halfCount; ++h) faceEdges[face[h]].push_back(static_cast<int>(h));
+    ThrowIfStopped(stop);
+    // Each region's half-edges: those of region f from faceFirst[f] to faceFirst[f + 1] in faceList.
+    BigVector<int> faceFirst(static_cast<std::size_t>(faceCount) + 1, 0), faceList(halfCount);
+    for (std::size_t h = 0; h < halfCount; ++h) ++faceFirst[static_cast<std::size_t>(face[h]) + 1];
+    std::partial_sum(faceFirst.begin(), faceFirst.end(), faceFirst.begin());
+    {
+        BigVector<int> next(faceFirst.begin(), faceFirst.end() - 1);
+        for (std::size_t h = 0; h < halfCount; ++h) faceList[static_cast<std::size_t>(next[face[h]]++)] = static_cast<int>(h);
+    }
 
+    ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
-    std::vector<int> parent(vertexCount);
+    BigVector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
     for (const Edge& edge : edges) parent[Find(parent, edge.u)] = Find(parent, edge.v);
-    std::vector<int> lowestOf(vertexCount, -1);
+    BigVector<int> lowestOf(vertexCount, -1);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (around(v).empty())
             continue;
@@ -631,7 +755,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         if (low < 0 || p.x < vertices[low].x || (p.x == vertices[low].x && p.y < vertices[low].y))
             low = static_cast<int>(v);
     }
-    std::vector<int> lowest;
+    BigVector<int> lowest;
     for (const int low : lowestOf) {
         if (low >= 0)
             lowest.push_back(low);
@@ -684,11 +808,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::set<Key, decltype(less)> spanning(less);
     // Only the edges that span the line just left of some part's lowest
     // vertex are held (none where the map is in one part).
-    std::vector<int32_t> queryX;
+    BigVector<int32_t> queryX;
     if (lowest.size() > 1) {
         for (const int low : lowest) queryX.push_back(vertices[low].x);
     }
-    std::vector<int> byLeft, byRight;
+    BigVector<int> byLeft, byRight;
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const int32_t l = vertices[leftEnd(static_cast<int>(e))].x, r = vertices[rightEnd(static_cast<int>(e))].x;
         const auto q = std::upper_bound(queryX.begin(), queryX.end(), l);
@@ -697,15 +821,19 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             byRight.push_back(static_cast<int>(e));
         }
     }
+    ThrowIfStopped(stop);
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
-    std::vector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
+    BigVector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
 
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
-    std::vector<int64_t> winding(faceCount, kUnset);
-    std::vector<int> queue;
-    for (const int low : lowest) {
+    BigVector<int64_t> winding(faceCount, kUnset);
+    BigVector<int> queue;
+    for (std::size_t next = 0; next < lowest.size(); ++next) {
+        if (next % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const int low = lowest[next];
         const PathPoint p = vertices[low];
         // The sweep just left of p: the edges with left end x < p.x <= right end x.
         for (; removed < byRight.size() && vertices[rightEnd(byRight[removed])].x < p.x; ++removed) {
@@ -747,7 +875,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         while (!queue.empty()) {
             const int f = queue.back();
             queue.pop_back();
-            for (const int h : faceEdges[f]) {
+            for (int at = faceFirst[f]; at < faceFirst[f + 1]; ++at) {
+                const int h = faceList[static_cast<std::size_t>(at)];
                 const int g = face[h ^ 1];
                 if (winding[g] != kUnset)
                     continue;
@@ -766,11 +895,12 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     if (!differs)
         return FillRegionResult::Unchanged;
 
+    ThrowIfStopped(stop);
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
-    std::vector<bool> whole(curves.size(), false);
-    std::vector<std::size_t> curveFirstPiece(curves.size(), n);
+    BigVector<bool> whole(curves.size(), false);
+    BigVector<std::size_t> curveFirstPiece(curves.size(), n);
     for (std::size_t i = n; i-- > 0;) {
         if (pieces[i].curve >= 0)
             curveFirstPiece[pieces[i].curve] = i;
@@ -786,8 +916,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         FillEdge edge;
         int start, end;
     };
-    std::vector<Kept> kept;
-    std::vector<bool> done(edges.size(), false);
+    BigVector<Kept> kept;
+    BigVector<bool> done(edges.size(), false);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (done[e])
             continue;
@@ -808,19 +938,26 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
     }
 
+    ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
-    std::vector<std::vector<int>> leaving(vertexCount);
-    for (std::size_t k = kept.size(); k-- > 0;) leaving[kept[k].start].push_back(static_cast<int>(k));
-    std::vector<bool> used(kept.size(), false);
+    // The kept edges leaving vertex v, from leaveFirst[v] to leaveEnd[v] in
+    // leaving, the first kept last: the ones taken are dropped from the end.
+    BigVector<int> leaveFirst(vertexCount + 1, 0), leaving(kept.size());
+    for (const Kept& k : kept) ++leaveFirst[static_cast<std::size_t>(k.start) + 1];
+    std::partial_sum(leaveFirst.begin(), leaveFirst.end(), leaveFirst.begin());
+    BigVector<int> leaveEnd(leaveFirst.begin(), leaveFirst.end() - 1);
+    for (std::size_t k = kept.size(); k-- > 0;) leaving[static_cast<std::size_t>(leaveEnd[kept[k].start]++)] = static_cast<int>(k);
+    BigVector<bool> used(kept.size(), false);
     boundary.reserve(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
         int current = static_cast<int>(k);
         while (current >= 0 && !used[current]) {
             used[current] = true;
             boundary.push_back(kept[current].edge);
-            std::vector<int>& next = leaving[kept[current].end];
-            while (!next.empty() && used[next.back()]) next.pop_back();
-            current = next.empty() ? -1 : next.back();
+            const int v = kept[current].end;
+            int& end = leaveEnd[v];
+            while (end > leaveFirst[v] && used[leaving[end - 1]]) --end;
+            current = end > leaveFirst[v] ? leaving[end - 1] : -1;
         }
     }
     return FillRegionResult::Cut;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Tessel/import/vector/cubic_split.h"
+#include "Tessel/import/vector/vector_frame.h"
 
 struct FillEdge {
     PathPoint from;
@@ -25,21 +26,32 @@ struct FillEdge {
 };
 
 enum class FillRegionResult {
-    Unchanged,  // every region winds -1, 0 or 1: the path is filled as it is
-    Cut,        // boundary holds the outline of the non-zero fill
-    TooLarge,   // the cut would pass the bounds of memory or work: left as it is
+    Unchanged,    // every region winds -1, 0 or 1: the path is filled as it is
+    Cut,          // boundary holds the outline of the non-zero fill
+    TooLarge,     // the cut would pass its bound of memory: left as it is
+    TooMuchWork,  // the cut would pass its bound of work: left as it is
 };
+
+// The bound of one path's cut: at most this many pieces, a straight
+// segment being one, a curve that others cross up to 64, and each crossing
+// adding two (it cuts two pieces in two); and at most this many crossings
+// found at once. A path within both is cut in at most 512 MiB.
+constexpr std::size_t kNonZeroCutPieces = 2'000'000;
+constexpr std::size_t kNonZeroCutCrossings = 1'000'000;
 
 // subpaths: each subpath's edges in drawing order, in twips (|coordinate| at
 // most 2^28), each subpath closed by a straight edge back to its start when
 // it does not end there. Returns Unchanged, leaving boundary empty, when the
 // path needs no change because every region's winding number is -1, 0 or 1
 // (where the non-zero and the even-odd rule agree). Returns TooLarge,
-// leaving boundary empty, when its cut would need more than millions of
-// pieces, cut points or cells of the grid that finds them, more than some
-// hundred million pairs of pieces to look at, or more rounds of cutting:
-// the bounds that keep one path's memory and work within reach. Otherwise
-// returns Cut, and boundary receives the kept edges, chained into closed
-// figures: each edge starts where the one before it ends unless a new
-// figure starts there.
-FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary);
+// leaving boundary empty, when the cut would pass kNonZeroCutPieces pieces
+// or kNonZeroCutCrossings crossings (or list its pieces in more than eight
+// million cells of the grid that finds them), decided before the memory
+// is taken; TooMuchWork, leaving boundary empty, when it would look at more
+// than 2^28 pairs of pieces or take more than 16 rounds of cutting.
+// Otherwise returns Cut, and boundary receives the kept edges, chained into
+// closed figures: each edge starts where the one before it ends unless a
+// new figure starts there. Throws CXMFException(XmfError::Stopped) once a
+// given stop is set; it looks at it every few thousand steps.
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
+                                     const CConversionStop* stop = nullptr);

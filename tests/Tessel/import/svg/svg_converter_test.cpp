@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <future>
 
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Tessel/import/svg/svg_exception.h"
+#include "support/deadline.h"
 #include "svg_test_support.h"
 
 using svg_test::Convert;
@@ -394,3 +405,124 @@ TEST(SvgConverterTest, TextPositionsFollowThePenAndTheQueues)
     EXPECT_EQ(nested[0], (std::pair<int32_t, int32_t>{60, 140}));
     EXPECT_EQ(nested[1].second, 140);
 }
+
+namespace {
+
+// How many times a sanitizer's build takes the time and memory of a plain one, at most.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerSlowdown = 4;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
+// A drawing of one closed random walk of `segments` straight steps on 320
+// by 120 units that crosses itself all over, `copies` times.
+std::string WalkDrawing(int segments, int copies)
+{
+    std::uint32_t seed = 20240611u;
+    double x = 160.0, y = 60.0, heading = 0.0;
+    const double step = 450.0 / std::sqrt(double(segments));
+    std::string d;
+    char number[64];
+    for (int i = 0; i < segments; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
+        x = std::clamp(x + step * std::cos(heading), 5.0, 315.0);
+        y = std::clamp(y + step * std::sin(heading), 5.0, 115.0);
+        std::snprintf(number, sizeof number, "%c%ld %ld ", i == 0 ? 'M' : 'L', std::lround(x * 100),
+                      std::lround(y * 100));
+        d += number;
+    }
+    std::string paths;
+    for (int i = 0; i < copies; ++i) paths += "<path d='" + d + "Z'/>";
+    return Svg(paths, " width='32000' height='12000'");
+}
+
+// A fine hatching of n thin loops across n others, all drawn the same way
+// round, so that every crossing of two is enclosed twice: 4 n^2 crossings.
+std::string SameWayHatching(int n)
+{
+    std::string d;
+    const std::string length = std::to_string(5 * n);
+    for (int i = 0; i < n; ++i)
+        d += "M0 " + std::to_string(5 * i) + " h" + length + " v1 h-" + length + " Z M" + std::to_string(5 * i + 2) +
+             " -1 h1 v" + length + " h-1 Z ";
+    return Svg("<path id='hatch' d='" + d + "'/>");
+}
+
+// A stop requested from another thread while a long conversion runs ends it
+// at once, with the code Stopped, and leaves no movie behind.
+TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
+{
+    const auto source = svg_test::WriteFile("walks.svg", WalkDrawing(100000, 4));
+    const auto target = svg_test::ScratchFolder() / "walks.swf";
+    std::filesystem::remove(target);
+    CConversionStop stop;
+    CVectorFailure failure;
+    std::atomic<bool> started{false};
+    clockid_t clock{};
+    std::future<int> result = std::async(std::launch::async, [&] {
+        pthread_getcpuclockid(pthread_self(), &clock);
+        started = true;
+        return ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px", &failure, nullptr, &stop);
+    });
+    // Once the conversion has worked a while: the drawing read, its paths being cut.
+    auto worked = [&] {
+        timespec now{};
+        return started && clock_gettime(clock, &now) == 0 && now.tv_sec * 1000 + now.tv_nsec / 1000000 >= 700;
+    };
+    while (!worked() && result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    ASSERT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the conversion ended unstopped";
+    const auto asked = std::chrono::steady_clock::now();
+    stop.Request();
+    const int code = result.get();
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(failure.code, XmfError::Stopped);
+    EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300 * kSanitizerSlowdown)))
+        << std::chrono::duration<double>(waited).count() << " s";
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The peak resident memory, in MiB, of a child process that converts the
+// drawing, and its exit status: 0 when it converted with one note, the
+// path filled by the even-odd rule. The child's peak counts what this
+// process held when it forked (some tens of MiB), so it reads high.
+std::pair<double, int> ConvertInChild(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<std::string> notes;
+        const int result = ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px", nullptr, &notes);
+        const bool evenOdd = notes.size() == 1 && notes[0].find("even-odd") != std::string::npos;
+        _exit(result == 0 && evenOdd ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return {-1.0, -1};
+    return {usage.ru_maxrss / 1024.0, WEXITSTATUS(status)};
+}
+
+// A path of two million crossings is past the cut's bound: it is filled
+// by the even-odd rule with a note, and the cut never holds more than its
+// bound of memory on the way (the process's whole peak stays under it).
+TEST(SvgConverterTest, APathPastTheBoundStaysWithinItsMemory)
+{
+    const auto source = svg_test::WriteFile("same-way-hatching.svg", SameWayHatching(720));
+    const auto target = svg_test::ScratchFolder() / "same-way-hatching.swf";
+    const auto [peakMiB, status] = ConvertInChild(source, target);
+    EXPECT_EQ(status, 0);
+    // A sanitizer's shadow memory and quarantine come on top of the program's own.
+    EXPECT_GT(peakMiB, 0.0);
+    EXPECT_LT(peakMiB, 512.0 * kSanitizerSlowdown);
+    const SwfMovie movie = svg_test::ReadMovie(target);
+    EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1}));
+}
+
+}  // namespace

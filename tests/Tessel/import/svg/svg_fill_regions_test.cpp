@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -212,4 +213,79 @@ TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
     }
     EXPECT_EQ(NonZeroFillBoundary(hatching, boundary), FillRegionResult::TooLarge);
     EXPECT_TRUE(boundary.empty());
+}
+
+// Where crossings crowd (star polygons whose sides cross near the rim at
+// shallow angles, and long random loops at whole twips), rounding the
+// crossing points moves pieces by fractions of a twip: the cut still
+// closes up and fills where the path winds, judged a few twips away from
+// every edge.
+TEST(SvgFillRegionsTest, CrowdedCrossingsFillWhereThePathWinds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<FillEdge>> subpaths;
+    };
+    auto star = [](int points, int step, int32_t radius) {
+        std::vector<PathPoint> corners;
+        for (int j = 0; j <= points; ++j) {
+            const double angle = 2 * 3.14159265358979 * double((long(j) * step) % points) / points;
+            corners.push_back({static_cast<int32_t>(std::lround(radius * std::cos(angle))),
+                               static_cast<int32_t>(std::lround(radius * std::sin(angle)))});
+        }
+        return std::vector<std::vector<FillEdge>>{Loop(corners)};
+    };
+    auto loops = [](uint32_t seed, int count, int points, int32_t size) {
+        Random random{seed};
+        std::vector<std::vector<FillEdge>> subpaths;
+        for (int l = 0; l < count; ++l) {
+            std::vector<PathPoint> corners;
+            for (int i = 0; i < points; ++i) corners.push_back({random.Below(size), random.Below(size)});
+            corners.push_back(corners.front());
+            subpaths.push_back(Loop(corners));
+        }
+        return subpaths;
+    };
+    const std::vector<Case> cases{
+        {"star {201/50}", star(201, 50, 7600)},
+        {"star {401/13}", star(401, 13, 3000)},
+        {"star {2001/50}", star(2001, 50, 7600)},
+        {"random loops", loops(7, 3, 60, 1500)},
+        {"random loop on a small square", loops(11, 1, 300, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FillEdge> boundary;
+        const FillRegionResult result = NonZeroFillBoundary(c.subpaths, boundary);
+        ASSERT_EQ(result, FillRegionResult::Cut);
+        const std::vector<Segment> path = SegmentsOf(c.subpaths);
+        std::vector<Segment> kept;
+        std::map<std::pair<int32_t, int32_t>, int> balance;
+        for (const FillEdge& e : boundary) {
+            kept.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+            ++balance[{e.from.x, e.from.y}];
+            --balance[{e.to.x, e.to.y}];
+        }
+        for (const auto& [point, count] : balance) ASSERT_EQ(count, 0) << point.first << "," << point.second;
+        double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+        for (const Segment& s : path) {
+            minX = std::min({minX, s.ax, s.bx});
+            maxX = std::max({maxX, s.ax, s.bx});
+            minY = std::min({minY, s.ay, s.by});
+            maxY = std::max({maxY, s.ay, s.by});
+        }
+        int looked = 0;
+        Random random{99};
+        for (int k = 0; k < 3000 && !HasFailure(); ++k) {
+            const double x = minX + (maxX - minX) * random.Below(100000) / 100000.0 + 0.37;
+            const double y = minY + (maxY - minY) * random.Below(100000) / 100000.0 + 0.61;
+            bool near = false;
+            for (const Segment& s : path) near = near || Distance(s, x, y) < 3.0;
+            if (near)
+                continue;
+            ++looked;
+            EXPECT_EQ(Winding(kept, x, y) != 0, Winding(path, x, y) != 0) << x << "," << y;
+        }
+        EXPECT_GT(looked, 100);
+    }
 }
