@@ -2,6 +2,7 @@
 whose one path crosses itself about two million times shows a progress
 window while the main window goes on answering; Cancel leaves the document
 as it was, and a small drawing imported next comes in whole."""
+import math
 import time
 
 import pyatspi
@@ -12,12 +13,11 @@ from driver import is_showing, node_name, role_name, scaled, seconds_text, wait_
 from import_errors import ShapeEdges
 
 
-def hatching_svg(path, lines, colour):
-    """One black-filled path of `lines` horizontal strokes run back and forth
-    down the drawing, then `lines` vertical ones back and forth across it:
-    every horizontal stroke crosses every vertical one (lines squared
+def hatching_path(lines, size):
+    """The data of one path of `lines` horizontal strokes run back and forth
+    down a square of `size`, then `lines` vertical ones back and forth across
+    it: every horizontal stroke crosses every vertical one (lines squared
     crossings), and under the non-zero rule each crossing cuts the fill."""
-    size = 800
     step = size / (lines + 1)
     points = []
     for i in range(1, lines + 1):
@@ -28,10 +28,38 @@ def hatching_svg(path, lines, colour):
         x = i * step
         ys = (0, size) if i % 2 else (size, 0)
         points += [(x, ys[0]), (x, ys[1])]
-    data = "M" + " L".join(f"{x:.2f},{y:.2f}" for x, y in points) + "Z"
+    return "M" + " L".join(f"{x:.2f},{y:.2f}" for x, y in points) + "Z"
+
+
+def walk_path(segments, size, seed):
+    """The data of one closed random walk of `segments` straight steps over a
+    square of `size` that crosses itself all over: a path within the cut's
+    bounds that takes it about a second to cut."""
+    x = y = size / 2
+    heading = 0.0
+    step = 3.5 * size / math.sqrt(segments)
+    points = []
+    for _ in range(segments):
+        seed = (seed * 1664525 + 1013904223) % (1 << 32)
+        heading += ((seed >> 8) / (1 << 24) - 0.5) * 2.4
+        x = min(max(x + step * math.cos(heading), 5.0), size - 5.0)
+        y = min(max(y + step * math.sin(heading), 5.0), size - 5.0)
+        points.append((x, y))
+    return "M" + " L".join(f"{x:.1f},{y:.1f}" for x, y in points) + "Z"
+
+
+def hatching_svg(path, lines, walks, colour):
+    """A drawing of the hatching of `lines` strokes each way, then `walks`
+    random walks of 100,000 steps: each path is cut on its own, so the
+    conversion takes several seconds however quickly the hatching alone goes
+    (past the cut's bounds it is filled by the even-odd rule at once)."""
+    size = 800
+    paths = [hatching_path(lines, size)] + [walk_path(100_000, size, 20240611 + i) for i in range(walks)]
     with open(path, "w", encoding="utf-8") as f:
-        f.write(f"<svg xmlns='http://www.w3.org/2000/svg' width='{size}' height='{size}'>"
-                f"<path fill='{colour}' fill-rule='nonzero' d='{data}'/></svg>\n")
+        f.write(f"<svg xmlns='http://www.w3.org/2000/svg' width='{size}' height='{size}'>")
+        for data in paths:
+            f.write(f"<path fill='{colour}' fill-rule='nonzero' d='{data}'/>")
+        f.write("</svg>\n")
 
 
 def answer_time(node):
@@ -60,15 +88,16 @@ def progress_window(s):
 
 def journey_import_progress(c):
     """File > Import of a hatching of 1,420 by 1,420 strokes (about two
-    million crossings): a progress window shows within half a second (a
-    little more on a slow machine) and stays while the conversion runs; the
+    million crossings) and six long random walks: a progress window shows
+    within half a second (a little more on a slow machine) and stays while
+    the conversion runs; the
     main window answers the accessibility bus meanwhile, each answer quick.
     Cancel closes it soon with nothing added: the title shows no change,
     there is nothing to undo, and the document saved then is the one saved
     before the import. A small drawing imported after it comes in whole: the
     exported movie holds its shape at its size."""
     big = c.path("hatching.svg")
-    hatching_svg(big, 1420, "black")
+    hatching_svg(big, 1420, 6, "black")
     small = c.path("small.svg")
     with open(small, "w", encoding="utf-8") as f:
         f.write("<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>"
@@ -87,13 +116,13 @@ def journey_import_progress(c):
     # window shows within half a second of that, allowing for the bus.
     c.check(shown_after <= scaled(1.0), f"the progress window showed {seconds_text(shown_after)} after the file "
                                         "dialog closed")
-    # While it shows, the main window answers, each time quickly.
+    # While it shows, the main window answers, each time quickly: ten
+    # questions a tenth of a second apart.
     answers = []
-    end = time.monotonic() + scaled(2.0)
-    while time.monotonic() < end and is_showing(window):
+    while len(answers) < 10 and is_showing(window):
         answers.append(answer_time(s.frame))
         time.sleep(0.1)
-    c.check(is_showing(window), "the conversion ended within two seconds; the journey needs a longer one")
+    c.check(is_showing(window), f"the conversion ended after {len(answers)} answers; the journey needs a longer one")
     slowest = max(answers) if answers else None
     c.check(answers and slowest < scaled(0.5),
             f"the main window took {slowest} s to answer while the progress window showed")
