@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/decimal_comma.h"
 #include "support/external_tools.h"
 #include "support/limit.h"
 #include "support/swf_parser_timing.h"
@@ -201,8 +201,7 @@ TEST(SwfParserTimeTest, WhatNodePrintsGivesATimeOrSaysWhyNot) {
     const std::filesystem::path movie = folder.Path() / "movie.swf";
     std::ofstream(movie) << "FWS";
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
-    const bool decimalComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
     struct Case {
         const char* script;  // the stand-in node's body
         double milliseconds;
@@ -230,8 +229,6 @@ TEST(SwfParserTimeTest, WhatNodePrintsGivesATimeOrSaysWhyNot) {
         EXPECT_EQ(time.problem.rfind(test.problem, 0), 0u) << time.problem;
         EXPECT_EQ(time.problem.empty(), test.milliseconds > 0) << time.problem;
     }
-    std::setlocale(LC_NUMERIC, numeric.c_str());
-    if (!decimalComma && test_support::ToolsRequired()) FAIL() << "the de_DE.UTF-8 locale is missing";
 }
 
 TEST(BenchmarkMainTest, OutputFileHoldsEveryRepetitionAndTheStatistics) {
