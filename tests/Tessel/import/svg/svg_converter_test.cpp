@@ -408,16 +408,17 @@ TEST(SvgConverterTest, TextPositionsFollowThePenAndTheQueues)
 
 namespace {
 
+}  // namespace
+
+// The address sanitizer's runtime, when the program links it: the libraries
+// under test are built with it in the sanitizer build, though the tests
+// themselves may be built without.
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace {
+
 // How many times a sanitizer's build takes the time and memory of a plain one, at most.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSanitizerSlowdown = 4;
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
+const int kSanitizerSlowdown = __asan_init ? 4 : 1;
 
 // A drawing of one closed random walk of `segments` straight steps on 320
 // by 120 units that crosses itself all over, `copies` times.
@@ -473,7 +474,8 @@ TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
     // Once the conversion has worked a while: the drawing read, its paths being cut.
     auto worked = [&] {
         timespec now{};
-        return started && clock_gettime(clock, &now) == 0 && now.tv_sec * 1000 + now.tv_nsec / 1000000 >= 700;
+        return started && clock_gettime(clock, &now) == 0 &&
+               now.tv_sec * 1000 + now.tv_nsec / 1000000 >= 700 * kSanitizerSlowdown;
     };
     while (!worked() && result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
     }
