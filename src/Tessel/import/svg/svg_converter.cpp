@@ -264,6 +264,7 @@ double CSvgConverter::RootHeight() const
 
 void CSvgConverter::Convert()
 {
+    m_document.SetStop(m_stop);
     m_document.LoadSvgDocument(m_source);
     m_root = m_document.GetRoot();
     const double x = m_root->x.ToUserUnits(0.0);

@@ -416,6 +416,9 @@ void CSvgPath::ParsePathData(const CParseString& text)
         m_segments.push_back(std::move(segment));
         if (reader.AtEnd())
             break;
+        // A long path's data takes a while to read: a stop is looked at now and then.
+        if (m_segments.size() % 4096 == 0 && GetDocument())
+            ThrowIfStopped(GetDocument()->GetStop());
     }
     const CSvgPaint* fill = GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill);
     if (fill && fill->GetKind() != SvgPaintNone)

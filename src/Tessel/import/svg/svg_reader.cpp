@@ -400,6 +400,7 @@ CSvgReader::~CSvgReader() = default;
 
 void CSvgReader::EnterElement()
 {
+    ThrowIfStopped(m_stop);
     if (++m_depth > m_limits.maxDepth)
         ThrowLimit("The drawing's elements are nested too deeply.");
     if (++m_elements > m_limits.maxElements)
@@ -412,6 +413,7 @@ void CSvgReader::LoadSvgDocument(const CParseString& path)
     std::string bytes;
     if (!ReadWholeFile(path.Str(), m_limits.maxBytes, bytes))
         ThrowParseError(url, 0, "The file cannot be read.");
+    ThrowIfStopped(m_stop);
     LoadSvgData(bytes, url, HasSvgzExtension(path.Str()));
 }
 
@@ -424,7 +426,9 @@ void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, boo
     // readers pass such data through.
     (void)gzipByName;
     const std::string inflated = InflateGzip(bytes, m_limits.maxBytes);
+    ThrowIfStopped(m_stop);
     const std::string text = ExpandInternalEntities(ToByteText(inflated), m_limits);
+    ThrowIfStopped(m_stop);
 
     pugi::xml_document document;
     const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_escapes |
@@ -437,6 +441,7 @@ void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, boo
         const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
         ThrowParseError(url, line, result.description());
     }
+    ThrowIfStopped(m_stop);
     for (const pugi::xml_node& child : document.children()) {
         if (child.type() != pugi::node_element)
             continue;

@@ -16,6 +16,7 @@
 #include "Tessel/import/svg/svg_elements.h"
 #include "Tessel/import/svg/svg_values.h"
 #include "Tessel/import/vector/parse_string.h"
+#include "Tessel/import/vector/vector_frame.h"
 
 namespace pugi {
 class xml_document;
@@ -52,8 +53,15 @@ public:
     const SvgReaderLimits& GetLimits() const { return m_limits; }
     void SetLimits(const SvgReaderLimits& limits) { m_limits = limits; }
 
+    // The request to stop that the reading looks at between its steps (the
+    // file read, the XML parsed, every element, every few thousand path
+    // segments); none by default.
+    void SetStop(const CConversionStop* stop) { m_stop = stop; }
+    const CConversionStop* GetStop() const { return m_stop; }
+
     // Called by every element node read: counts it and its depth; throws
-    // CSVGException 2 past the limits.
+    // CSVGException 2 past the limits, and the code Stopped once a stop is
+    // asked for.
     void EnterElement();
     void LeaveElement() { --m_depth; }
 
@@ -63,6 +71,7 @@ private:
     SvgReaderLimits m_limits;
     int m_depth = 0;
     std::size_t m_elements = 0;
+    const CConversionStop* m_stop = nullptr;
 };
 
 // True for 1F 8B at the start.

@@ -456,39 +456,45 @@ std::string SameWayHatching(int n)
 }
 
 // A stop requested from another thread while a long conversion runs ends it
-// at once, with the code Stopped, and leaves no movie behind.
+// at once, with the code Stopped, and leaves no movie behind: asked early,
+// while the drawing's long paths are still being read, and later, while
+// they are being cut.
 TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
 {
-    const auto source = svg_test::WriteFile("walks.svg", WalkDrawing(100000, 4));
+    // Four paths of 400,000 steps: their reading alone takes a while.
+    const auto source = svg_test::WriteFile("walks.svg", WalkDrawing(400000, 4));
     const auto target = svg_test::ScratchFolder() / "walks.swf";
-    std::filesystem::remove(target);
-    CConversionStop stop;
-    CVectorFailure failure;
-    std::atomic<bool> started{false};
-    clockid_t clock{};
-    std::future<int> result = std::async(std::launch::async, [&] {
-        pthread_getcpuclockid(pthread_self(), &clock);
-        started = true;
-        return ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px", &failure, nullptr, &stop);
-    });
-    // Once the conversion has worked a while: the drawing read, its paths being cut.
-    auto worked = [&] {
-        timespec now{};
-        return started && clock_gettime(clock, &now) == 0 &&
-               now.tv_sec * 1000 + now.tv_nsec / 1000000 >= 700 * kSanitizerSlowdown;
-    };
-    while (!worked() && result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    for (const int workedMs : {30, 700}) {
+        SCOPED_TRACE(workedMs);
+        std::filesystem::remove(target);
+        CConversionStop stop;
+        CVectorFailure failure;
+        std::atomic<bool> started{false};
+        clockid_t clock{};
+        std::future<int> result = std::async(std::launch::async, [&] {
+            pthread_getcpuclockid(pthread_self(), &clock);
+            started = true;
+            return ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px", &failure, nullptr, &stop);
+        });
+        // Once the conversion has worked so long.
+        auto worked = [&] {
+            timespec now{};
+            return started && clock_gettime(clock, &now) == 0 &&
+                   now.tv_sec * 1000 + now.tv_nsec / 1000000 >= workedMs * kSanitizerSlowdown;
+        };
+        while (!worked() && result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        }
+        ASSERT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the conversion ended unstopped";
+        const auto asked = std::chrono::steady_clock::now();
+        stop.Request();
+        const int code = result.get();
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(failure.code, XmfError::Stopped);
+        EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300 * kSanitizerSlowdown)))
+            << std::chrono::duration<double>(waited).count() << " s";
+        EXPECT_FALSE(std::filesystem::exists(target));
     }
-    ASSERT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the conversion ended unstopped";
-    const auto asked = std::chrono::steady_clock::now();
-    stop.Request();
-    const int code = result.get();
-    const auto waited = std::chrono::steady_clock::now() - asked;
-    EXPECT_EQ(code, -1);
-    EXPECT_EQ(failure.code, XmfError::Stopped);
-    EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300 * kSanitizerSlowdown)))
-        << std::chrono::duration<double>(waited).count() << " s";
-    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 // The peak resident memory, in MiB, of a child process that converts the
