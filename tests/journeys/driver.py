@@ -923,17 +923,33 @@ class Session:
     # ------------------------------------------------------------ file dialogs
 
     def file_dialog(self, title, path, accept=("Save", "Open")):
-        """Fills the file dialog titled /title/ with path and accepts it."""
-        dialog = self.window(title, 20)
-        field = wait_until(lambda: self._file_name_field(dialog), 10, what="the file dialog's name field")
-        try:
-            field.queryEditableText().setTextContents(path)
-        except Exception:
-            self.click(field)
-            self.keys("ctrl+a")
-            self.type_text(path)
-        self.screenshot("file-dialog")
-        self.focus_window(dialog)
+        """Fills the file dialog titled /title/ with path and accepts it. A
+        dialog that goes from the accessibility bus while it is filled (one
+        of the same title still closing when it was looked for) is looked for
+        again, and the name is pressed in only once the field holds it."""
+        end = time.monotonic() + scaled(20)
+        while True:
+            dialog = self.window(title, 20)
+            try:
+                field = wait_until(lambda: self._file_name_field(dialog), 10, what="the file dialog's name field")
+                try:
+                    field.queryEditableText().setTextContents(path)
+                except Exception:
+                    self.click(field)
+                    self.keys("ctrl+a")
+                    self.type_text(path)
+                self.screenshot("file-dialog")
+                self.focus_window(dialog)
+                try:
+                    wait_until(lambda: shown_item(field) == path, 2, 0.05, what="the name in the field")
+                    break
+                except JourneyFailure:
+                    problem = f"its name field holds '{shown_item(field)}'"
+            except (NotImplementedError, GLib.Error) as error:
+                problem = f"it went from the bus ({error!r})"
+            if time.monotonic() > end:
+                raise JourneyFailure(f"the file dialog '{title}' could not be filled with {path}: {problem}")
+            print(f"   (the file dialog '{title}': {problem}; looked for again)", flush=True)
         self.click(field)
         self.keys("End", "Return")
         wait_until(lambda: not is_showing(dialog) or dialog not in self.windows(), 20,
