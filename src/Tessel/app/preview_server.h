@@ -26,15 +26,19 @@ public:
     void Unregister(const std::string& name) override;
     const std::string& GetRuffleFolder() const { return m_ruffleFolder; }
     quint16 GetPort() const { return m_server.serverPort(); }
+    // The connections taken and not yet answered.
+    std::size_t GetOpenConnections() const { return m_buffers.size(); }
 
 private:
     void OnConnection();
     void OnReadable(QTcpSocket* socket);
 
-    QTcpServer m_server;
     CPreviewFileTable m_files;
     std::string m_ruffleFolder;
     std::map<QTcpSocket*, std::string> m_buffers;
+    // Last, so that it goes first: its sockets go with it, and one still
+    // open calls its handler then, which uses the members above.
+    QTcpServer m_server;
 };
 
 // The player's folder: TESSEL_RUFFLE_DIR, else share/tavisto/ruffle beside

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "Tessel/app/app_windows.h"
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/main_frame.h"
+#include "Tessel/app/preview_server.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/controls/window_services.h"
@@ -25,6 +29,7 @@
 #include "Tessel/ui/player/shockwave_flash.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "platform/profile.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -92,3 +97,29 @@ TEST_F(CompositionRoot, EveryWindowSideInterfaceIsInstalled) {
 }
 
 }  // namespace
+
+// The movie server goes while a browser still holds a connection to it (the
+// program quits with a preview's page loading): the connection ends without
+// its handler, which would reach the server's freed members.
+TEST(PreviewServer, GoesWithAConnectionStillOpen) {
+    // An event loop of its own when the program has none at this point.
+    std::unique_ptr<QCoreApplication> events;
+    static int argc = 1;
+    static char name[] = "stand_ins_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) events = std::make_unique<QCoreApplication>(argc, argv);
+    auto server = std::make_unique<CPreviewServer>(std::string());
+    ASSERT_TRUE(server->Start());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server->GetPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    // The server takes the connection when its event comes.
+    const auto end = std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::milliseconds(5000));
+    while (server->GetOpenConnections() == 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(server->GetOpenConnections(), 1u);
+    server.reset();
+    QCoreApplication::processEvents();
+    client.abort();
+    QCoreApplication::processEvents();
+}
