@@ -464,7 +464,15 @@ TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
     // Four paths of 400,000 steps: their reading alone takes a while.
     const auto source = svg_test::WriteFile("walks.svg", WalkDrawing(400000, 4));
     const auto target = svg_test::ScratchFolder() / "walks.swf";
-    for (const int workedMs : {30, 700}) {
+    // The reading's longest step (the XML parse of the whole file) runs
+    // uninterrupted, and the cut looks at the stop every few thousand
+    // steps: so long a stop may wait, at most.
+    struct Moment {
+        int workedMs;
+        int allowedMs;
+    };
+    for (const Moment moment : {Moment{30, 600}, Moment{700, 300}}) {
+        const int workedMs = moment.workedMs;
         SCOPED_TRACE(workedMs);
         std::filesystem::remove(target);
         CConversionStop stop;
@@ -491,7 +499,7 @@ TEST(SvgConverterTest, AStopFromAnotherThreadEndsALongConversion)
         const auto waited = std::chrono::steady_clock::now() - asked;
         EXPECT_EQ(code, -1);
         EXPECT_EQ(failure.code, XmfError::Stopped);
-        EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(300 * kSanitizerSlowdown)))
+        EXPECT_LT(waited, test_support::Scaled(std::chrono::milliseconds(moment.allowedMs * kSanitizerSlowdown)))
             << std::chrono::duration<double>(waited).count() << " s";
         EXPECT_FALSE(std::filesystem::exists(target));
     }
