@@ -175,18 +175,19 @@ void BM_ConvertVsRsvg(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A drawing of one closed random walk of straight steps on 320 by 120
-// units, its steps as long as keeps its crossings in proportion to them.
-std::string MakeWalk(int segments)
-{
-    std::uint32_t seed = 20240611u;
-    double x = 160.0, y = 60.0, heading = 0.0;
-    const double step = 450.0 / std::sqrt(double(segments));
-    std::string d;
-    char number[64];
-    for (int i = 0; i < segments; ++i) {
+// The pen of a closed random walk on 320 by 120 units, its steps as long
+// as keeps its crossings in proportion to them.
+struct WalkPen {
+    explicit WalkPen(int steps) : step(450.0 / std::sqrt(double(steps))) {}
+    // Turns the heading by a random angle.
+    void Turn()
+    {
         seed = seed * 1664525u + 1013904223u;
         heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
+    }
+    // One step along the heading, turned back at the edges.
+    void Move()
+    {
         x += step * std::cos(heading);
         y += step * std::sin(heading);
         if (x < 5.0 || x > 315.0) {
@@ -197,6 +198,22 @@ std::string MakeWalk(int segments)
             y = std::clamp(y, 5.0, 115.0);
             heading = -heading;
         }
+    }
+    std::uint32_t seed = 20240611u;
+    double x = 160.0, y = 60.0, heading = 0.0;
+    double step;
+};
+
+// A drawing of one closed random walk of straight steps.
+std::string MakeWalk(int segments)
+{
+    WalkPen pen(segments);
+    std::string d;
+    char number[64];
+    for (int i = 0; i < segments; ++i) {
+        pen.Turn();
+        pen.Move();
+        const double x = pen.x, y = pen.y;
         // Whole hundredths, written the same under every locale.
         std::snprintf(number, sizeof number, "%c%ld.%02ld %ld.%02ld ", i == 0 ? 'M' : 'L', std::lround(x * 100) / 100,
                       std::lround(x * 100) % 100, std::lround(y * 100) / 100, std::lround(y * 100) % 100);
@@ -345,26 +362,15 @@ std::string MakeStar(int points, int step)
 // as MakeWalk's.
 std::string MakeCurveWalk(int curves)
 {
-    std::uint32_t seed = 20240611u;
-    double x = 160.0, y = 60.0, heading = 0.0;
-    const double step = 450.0 / std::sqrt(double(curves));
+    WalkPen pen(curves);
     std::string d;
     char number[96];
     for (int i = 0; i < curves; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
-        const double cx = x + 0.6 * step * std::cos(heading + 0.8), cy = y + 0.6 * step * std::sin(heading + 0.8);
-        x += step * std::cos(heading);
-        y += step * std::sin(heading);
-        // Turned back at the edges, as MakeWalk's steps.
-        if (x < 5.0 || x > 315.0) {
-            x = std::clamp(x, 5.0, 315.0);
-            heading = 3.14159265358979 - heading;
-        }
-        if (y < 5.0 || y > 115.0) {
-            y = std::clamp(y, 5.0, 115.0);
-            heading = -heading;
-        }
+        pen.Turn();
+        const double cx = pen.x + 0.6 * pen.step * std::cos(pen.heading + 0.8),
+                     cy = pen.y + 0.6 * pen.step * std::sin(pen.heading + 0.8);
+        pen.Move();
+        const double x = pen.x, y = pen.y;
         if (i == 0)
             std::snprintf(number, sizeof number, "M%ld %ld ", std::lround(x * 100), std::lround(y * 100));
         else
