@@ -17,6 +17,9 @@ public:
     virtual bool DefinesClass() const = 0;
     // The class name when DefinesClass is true, else the empty string.
     virtual std::string GetClassName() const = 0;
+    // After a run: false when the text plays otherwise than the byte code
+    // (a construct the text cannot show as it plays, noted in the text).
+    virtual bool PlaysAsPrinted() const = 0;
 };
 
 // Makes a decompiler over code it does not copy: the caller keeps the code

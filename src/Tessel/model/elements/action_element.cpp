@@ -27,6 +27,9 @@ constexpr std::size_t kMinBlockRecord = 4 + 4 + 1 + 1;
 constexpr std::size_t kMaxRecordCode = 0xFFFF;
 // Bytes of one event handler: child count, event kind, key code, event count.
 constexpr std::size_t kMinHandlerRecord = 4 + 4 + 1 + 4;
+// The record's class byte.
+constexpr std::uint8_t kDefinesClassBit = 1;
+constexpr std::uint8_t kKeepsByteCodeBit = 2;
 
 void PutU16(std::uint8_t*& out, std::uint32_t value) {
     *out++ = static_cast<std::uint8_t>(value);
@@ -65,7 +68,8 @@ CByteWriter& CActionElement::Save(CByteWriter& writer) const {
     writer.WriteUInt32(static_cast<std::uint32_t>(eventHandlers.size()));
     for (const auto& handler : eventHandlers) handler->Save(writer);
     writer.WriteBool(compiled);
-    writer.WriteBool(definesClass);
+    writer.WriteByte(static_cast<std::uint8_t>((definesClass ? kDefinesClassBit : 0) |
+                                               (keepsByteCode ? kKeepsByteCodeBit : 0)));
     writer.WriteString(sourceText);
     return writer;
 }
@@ -102,7 +106,11 @@ void CActionElement::Load(CByteReader& reader) {
         eventHandlers.push_back(std::move(handler));
     }
     reader.ReadBool(compiled);
-    reader.ReadBool(definesClass);
+    std::uint8_t classFlags = 0;
+    reader.ReadByte(classFlags);
+    // Other bits, as a bool reader would, mean a class.
+    definesClass = (classFlags & ~kKeepsByteCodeBit) != 0;
+    keepsByteCode = (classFlags & kKeepsByteCodeBit) != 0;
     reader.ReadString(sourceText);
 }
 
@@ -115,6 +123,7 @@ int CActionElement::CopyTo(CElement* target) const {
     action->swfVersion = swfVersion;
     action->compiled = compiled;
     action->definesClass = definesClass;
+    action->keepsByteCode = keepsByteCode;
     action->storedBlocks.insert(action->storedBlocks.end(), storedBlocks.begin(), storedBlocks.end());
     for (const auto& handler : eventHandlers)
         if (std::unique_ptr<CEventHandlerAction> clone = handler->CloneHandler()) action->eventHandlers.push_back(std::move(clone));
@@ -283,6 +292,7 @@ bool CActionElement::Decompile() {
     if (!factory) return false;
     constexpr std::int32_t kAvm1 = 1;
     sourceText.clear();
+    keepsByteCode = false;
     for (const CActionBlock& block : storedBlocks) {
         std::unique_ptr<IActionDecompiler> decompiler =
             factory(block.code.data(), block.GetLength(), swfVersion, actionKind, block.conditions, nullptr,
@@ -291,6 +301,7 @@ bool CActionElement::Decompile() {
         if (const char* text = decompiler->Decompile(1, 0, 4)) sourceText += text;
         decompiledClassFound = decompiler->DefinesClass() ? 1 : 0;
         decompiledClassName = decompiler->GetClassName();
+        if (!decompiler->PlaysAsPrinted()) keepsByteCode = true;
     }
     return true;
 }

@@ -32,7 +32,9 @@ struct CActionBlock {
 // Record, after the base record: byte action kind, uint32 SWF version, uint32
 // stored block count and per block (deferred blob code, uint32 conditions,
 // byte value, bool init marker), uint32 event handler count and the
-// handlers, bool compiled, bool defines class, string source text.
+// handlers, bool compiled, byte class flags (bit 0 defines class, bit 1
+// keeps byte code), string source text. Readers that take the class byte
+// as a bool read a kept record as a class's, which keeps its byte code too.
 //
 // Flat buffer (GetActionData / SetActionData), blocks back to back: kinds 1
 // and 4 the code; kind 2 uint16 size (code + 2), uint16 condition word,
@@ -57,7 +59,12 @@ public:
     // A clone typed as an action element.
     std::unique_ptr<CActionElement> CloneAction() const;
 
-    void SetSource(const std::string& text) { sourceText = text; }
+    // The text becomes the script: byte code kept for a text that played
+    // otherwise goes out of use.
+    void SetSource(const std::string& text) {
+        sourceText = text;
+        keepsByteCode = false;
+    }
     // Replaces the current list from a flat buffer; the caller keeps data.
     // A record that runs past the end, or a button record whose size word is
     // below 2, ends the parse (it and what follows are dropped).
@@ -79,9 +86,13 @@ public:
     void AddInitActionTags(CSwfMovie& movie, std::uint16_t spriteId) const;
 
     // Rebuilds the source text from the stored blocks through the installed
-    // decompiler. False, with nothing changed, when no decompiler is
-    // installed.
+    // decompiler, and keepsByteCode with it. False, with nothing changed,
+    // when no decompiler is installed.
     bool Decompile();
+    // Whether the export uses the stored blocks as they are rather than
+    // compiling the source text: a class read from an SWF (its text is no
+    // frame script) and a script whose text plays otherwise than its blocks.
+    bool UsesStoredBlocks() const { return !compiled && (definesClass || keepsByteCode) && !storedBlocks.empty(); }
 
     // The compiled blocks when compiled is true, else the stored ones.
     std::vector<CActionBlock>& CurrentBlocks() { return compiled ? compiledBlocks : storedBlocks; }
@@ -98,6 +109,9 @@ public:
     std::vector<CActionBlock> compiledBlocks;
     bool compiled = true;
     bool definesClass = false;
+    // Set when the decompiled text plays otherwise than the stored blocks
+    // (the text's comments say where); saved. SetSource clears it.
+    bool keepsByteCode = false;
     // Results of the last Decompile; not saved.
     std::uint8_t decompiledClassFound = 0;
     std::string decompiledClassName;

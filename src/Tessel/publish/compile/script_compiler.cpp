@@ -418,8 +418,9 @@ bool CompileTimelineScripts(CTimeline* timeline) {
     CElement* owner = timeline->owner;
     auto compile = [&](CActionElement& action, CElement* originOwner, int layer, int keyFrame, CPlacement* placement) {
         // A class read from an SWF keeps its byte code: its decompiled text
-        // is no script the compiler takes (classes live in class files).
-        if (!action.compiled && action.definesClass && !action.storedBlocks.empty()) return;
+        // is no script the compiler takes (classes live in class files). So
+        // does a script whose decompiled text plays otherwise.
+        if (action.UsesStoredBlocks()) return;
         PrepareForCompile(action);
         auto origin = std::make_unique<CScriptOrigin>();
         origin->kind = action.actionKind;

@@ -18,6 +18,10 @@ namespace {
 
 constexpr char kQ = '"';
 
+constexpr const char* kReadsLeftValuesNote =
+    "// The next statement reads what a loop above left on the stack: it does not play as its byte code does, so "
+    "the movie keeps this script's byte code.";
+
 std::string Decimal(long long v) { return std::to_string(v); }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -213,9 +217,9 @@ CAvm1Decompiler::NodePtr CAvm1Decompiler::PopValue() {
     if (!m_leftBelow.empty() && m_leftBelow.back().first == m_stackFloors.size() &&
         m_stack.size() <= m_leftBelow.back().second) {
         m_leftBelow.clear();
+        m_playsAsPrinted = false;
         // Before the lines of the action that reads it.
-        const char* note =
-            "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.";
+        const char* note = kReadsLeftValuesNote;
         m_textWork += 128;
         m_lines.emplace(FindLineAtFrom(m_lines.end(), m_actionStart), kLineStatement, 0x01, m_actionStart, note,
                         m_actionStart);
@@ -308,6 +312,7 @@ void CAvm1Decompiler::Attach(CodeLineIt line, NodePtr node) {
 
 void CAvm1Decompiler::Decompile() {
     m_classFlag = false;
+    m_playsAsPrinted = true;
     m_pos = 0;
     m_lines.clear();
     m_effectPlaces.clear();
@@ -321,6 +326,7 @@ void CAvm1Decompiler::Decompile() {
     const std::uint32_t length = GetLength();
     while (m_pos < length) {
         if (m_textWork > kTextBudget) {
+            m_playsAsPrinted = false;
             EmitLine(kLineStatement, 0x01, m_pos, "// The rest of this script is too large to show.", m_pos)->Opcode =
                 0x01;
             break;
@@ -2552,15 +2558,17 @@ namespace {
 constexpr const char* kLeftNameNote =
     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.";
 constexpr const char* kUnevenNote =
-    "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.";
+    "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does, so "
+    "the movie keeps this script's byte code.";
 constexpr const char* kUnstoredNameNote =
     "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name: the loop below "
-    "does not play as its byte code does.";
+    "does not play as its byte code does, so the movie keeps this script's byte code.";
 }  // namespace
 
 void CAvm1Decompiler::RebuildForIn() {
     // Loops whose passes no printed form follows say so before they start.
     const auto note = [this](std::uint32_t jump, std::uint32_t head, const char* text) {
+        m_playsAsPrinted = false;
         CodeLineIt at = m_lines.begin();
         while (at != m_lines.end() && !(at->Kind == kLineWhile && at->EndPosition == jump)) ++at;
         if (at == m_lines.end()) at = FirstLineFrom(m_lines.begin(), head);

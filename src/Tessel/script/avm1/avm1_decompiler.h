@@ -51,6 +51,13 @@ public:
     // interface) there: it is no class, and prints as plain script when
     // decompiled again with detectClasses clear.
     bool GuardsWithoutClass() const { return m_classFlag && !m_interfaceFlag && !m_constructorLine; }
+    // False when the printed lines would play otherwise than the byte code:
+    // a loop whose passes leave the stack unevenly or keep their name where
+    // no printed form reads it, code reading what such a loop left, a record
+    // cut short by the text budget.
+    // Each such place prints a comment; whoever keeps the record keeps its
+    // byte code for the movie rather than compiling the text.
+    bool PlaysAsPrinted() const { return m_playsAsPrinted; }
 
     CodeLineList& Lines() { return m_lines; }
     const CodeLineList& Lines() const { return m_lines; }
@@ -285,6 +292,7 @@ private:
     // Loops whose passes leave the stack unevenly, by the position of the
     // jump back and of the loop's start: no printed form plays as they do.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unevenLoops;
+    bool m_playsAsPrinted = true;
     std::vector<NodePtr> m_orphans;
 
     std::deque<std::uint32_t> m_functionEndStack;

@@ -255,6 +255,7 @@ Avm1PrintResult PrintAvm1Block(const Avm1Block& block, const Avm1PrintOptions& o
     CAvm1Decompiler& decompiler = *first;
     result.definesClass = decompiler.DefinesClass();
     result.className = decompiler.GetClassName();
+    result.playsAsPrinted = decompiler.PlaysAsPrinted();
     std::string& out = result.text;
     int level = 0;
     switch (block.kind) {

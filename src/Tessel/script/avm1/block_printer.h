@@ -32,6 +32,9 @@ struct Avm1PrintResult {
     std::string text;
     bool definesClass = false;
     std::string className;
+    // Clear when the text would play otherwise than the byte code (the text
+    // says where): the byte code, not the text, is what a movie should use.
+    bool playsAsPrinted = true;
 };
 
 // Decompiles and prints the block; a block without data prints nothing.

@@ -18,6 +18,7 @@ public:
     }
     bool DefinesClass() const override { return m_result.definesClass; }
     std::string GetClassName() const override { return m_result.definesClass ? m_result.className : std::string(); }
+    bool PlaysAsPrinted() const override { return m_result.playsAsPrinted; }
 
 private:
     Avm1Block m_block;

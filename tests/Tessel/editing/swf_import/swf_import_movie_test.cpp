@@ -22,6 +22,7 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/script/avm1/install.h"
 #include "Tessel/swf/reader/swf_reader.h"
+#include "Tessel/script/avm1/avm1_test_bytes.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -377,6 +378,87 @@ TEST_F(SwfImportMovieTest, MoviesOfFfmpegsMuxerImportAndPlayAgain) {
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     for (const auto& movie : played) {
         EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
+        EXPECT_EQ(NewProblems(movie.problems), std::vector<std::string>()) << movie.movie;
+    }
+}
+
+// A movie of one frame whose script is the byte code given, as written by
+// hand: SWF 6, uncompressed, 550 x 400 pixels at 12 frames a second.
+std::vector<std::uint8_t> HandWrittenMovie(const std::vector<std::uint8_t>& actions) {
+    std::vector<std::uint8_t> body = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00,  // RECT 0..11000 x 0..8000
+                                      0x00, 0x0C, 0x01, 0x00};                              // 12 fps, 1 frame
+    const auto u32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) body.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    body.push_back(0x3F);  // DoAction, long form
+    body.push_back(0x03);
+    u32(static_cast<std::uint32_t>(actions.size()));
+    body.insert(body.end(), actions.begin(), actions.end());
+    body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
+    std::vector<std::uint8_t> movie = {'F', 'W', 'S', 6};
+    const std::uint32_t size = static_cast<std::uint32_t>(body.size() + 8);
+    for (int k = 0; k < 4; ++k) movie.push_back(static_cast<std::uint8_t>(size >> (8 * k)));
+    movie.insert(movie.end(), body.begin(), body.end());
+    return movie;
+}
+
+// Byte code no compiler writes: a for...in whose pass leaves a call's value
+// on one branch only. The player takes that value as the next name, so the
+// loop ends after one pass; no printed loop does that. The imported clip
+// keeps the byte code for the export (its text says so), and the movie
+// exported again plays as the original, also after the document is saved
+// and opened again.
+TEST_F(SwfImportMovieTest, AScriptWhoseTextPlaysOtherwiseKeepsItsByteCode) {
+    using namespace avm1_test;
+    const Bytes call = Cat({Push({PInt(0), PStr("f")}), Op(0x3D)});
+    const Bytes code = Cat({
+        Action(0x9B, Cat({Str("f"), U16(0), U16(7)})), Push({PStr("f")}), Op(0x26),  // function f() { trace("f"); }
+        Push({PStr("c"), PBool(true)}), Op(0x1D),                                      // c = true;
+        Push({PStr("o"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D),               // o = new Object();
+        Push({PStr("o")}), Op(0x1C), Push({PStr("a"), PInt(1)}), Op(0x4F),            // o.a = 1;
+        Push({PStr("o")}), Op(0x1C), Push({PStr("b"), PInt(2)}), Op(0x4F),            // o.b = 2;
+        ForIn("o", Cat({Push({PStr("pass")}), Op(0x26), Push({PStr("c")}), Op(0x1C), Op(0x12),
+                        If(static_cast<int>(call.size())), call})),
+        Push({PStr("after")}), Op(0x26), Op(0x07), Op(0)});
+    const fs::path original = folder_ / "uneven.swf";
+    {
+        const std::vector<std::uint8_t> movie = HandWrittenMovie(code);
+        std::ofstream out(original, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+    }
+    std::string why;
+    ASSERT_TRUE(ImportIntoNewDocument(original, true, &why)) << why;
+    const CActionElement* kept = nullptr;
+    for (const auto& [element, count] : Symbols().GetCounts())
+        if (auto* clip = dynamic_cast<CMovieClipElement*>(element))
+            for (const auto& layer : clip->timeline->layers)
+                for (const auto& key : layer->keyFrames)
+                    if (key->frameActions) kept = key->frameActions.get();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->keepsByteCode);
+    EXPECT_NE(kept->sourceText.find("the movie keeps this script's byte code"), std::string::npos) << kept->sourceText;
+    const fs::path again = ExportTo("uneven_again.swf", false);
+
+    // Saved and opened again, the document still exports the byte code.
+    const fs::path document = folder_ / "uneven.zva";
+    ASSERT_TRUE(doc_->OnSaveDocument(document.string()));
+    doc_.reset();
+    doc_ = std::make_unique<CTesselDoc>();
+    ASSERT_TRUE(doc_->OnOpenDocument(document.string()));
+    movie_ = doc_->GetMovie();
+    SetDocumentSymbolLibrary(doc_->GetSymbolLibrary());
+    const fs::path reopened = ExportTo("uneven_reopened.swf", false);
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.until = "after";
+    const auto played = test_support::PlayMovies({original, again, reopened}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 3u);
+    const std::vector<std::string> expected = {"pass", "f", "after"};
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
+        EXPECT_EQ(movie.traces, expected) << movie.movie;
         EXPECT_EQ(NewProblems(movie.problems), std::vector<std::string>()) << movie.movie;
     }
 }

@@ -158,6 +158,7 @@ public:
     FakeDecompiler(const std::uint8_t* code, std::int32_t length, std::int32_t kind, std::int32_t value)
         : m_text("block(" + std::to_string(length) + "," + std::to_string(kind) + "," + std::to_string(value) + ");") {
         m_class = length > 0 && code[0] == 0x88;
+        m_playsAsPrinted = !(length > 0 && code[0] == 0x99);
     }
     const char* Decompile(std::int32_t indent, std::int32_t options, std::int32_t width) override {
         EXPECT_EQ(indent, 1);
@@ -167,10 +168,12 @@ public:
     }
     bool DefinesClass() const override { return m_class; }
     std::string GetClassName() const override { return m_class ? "Shape" : ""; }
+    bool PlaysAsPrinted() const override { return m_playsAsPrinted; }
 
 private:
     std::string m_text;
     bool m_class = false;
+    bool m_playsAsPrinted = true;
 };
 
 std::unique_ptr<IActionDecompiler> MakeFake(const std::uint8_t* code, std::int32_t length, std::int32_t, std::int32_t kind,
@@ -201,6 +204,31 @@ TEST(ActionElement, DecompileReadsStoredBlocksThroughTheInstalledDecompiler) {
     element.Decompile();
     EXPECT_EQ(element.decompiledClassFound, 1);
     EXPECT_EQ(element.decompiledClassName, "Shape");
+    SetActionDecompilerFactory(nullptr);
+}
+
+// A block whose text plays otherwise keeps the record's byte code for the
+// export, whichever block it is; a text set as the script ends that.
+TEST(ActionElement, ATextThatPlaysOtherwiseKeepsTheByteCode) {
+    SetActionDecompilerFactory(MakeFake);
+    CActionElement element;
+    element.compiled = false;
+    element.storedBlocks.push_back({{0x99, 0x00}, 0, 0, false});
+    element.storedBlocks.push_back({{0x07, 0x00}, 0, 0, false});
+    ASSERT_TRUE(element.Decompile());
+    EXPECT_TRUE(element.keepsByteCode) << "the first of two blocks plays otherwise";
+    EXPECT_TRUE(element.UsesStoredBlocks());
+    EXPECT_TRUE(element.CloneAction()->keepsByteCode);
+    element.storedBlocks.erase(element.storedBlocks.begin());
+    ASSERT_TRUE(element.Decompile());
+    EXPECT_FALSE(element.keepsByteCode) << "a decompile of blocks that play as printed";
+    EXPECT_FALSE(element.UsesStoredBlocks());
+    element.storedBlocks.push_back({{0x99, 0x00}, 0, 0, false});
+    ASSERT_TRUE(element.Decompile());
+    EXPECT_TRUE(element.keepsByteCode) << "the last block plays otherwise";
+    element.SetSource("stop();");
+    EXPECT_FALSE(element.keepsByteCode) << "a script set in its place";
+    EXPECT_FALSE(element.UsesStoredBlocks());
     SetActionDecompilerFactory(nullptr);
 }
 
@@ -263,6 +291,47 @@ TEST_F(ElementsTest, SaveAndLoadKeepStoredBlocksFlagsAndSource) {
     ASSERT_EQ(loaded.eventHandlers.size(), 1u);
     EXPECT_EQ(loaded.eventHandlers[0]->eventKind, CEventHandlerAction::kFrameEvents);
     EXPECT_EQ(loaded.eventHandlers[0]->GetChildren().size(), 1u);
+}
+
+// The class flag and the kept byte code share the record's class byte:
+// every pair comes back, and a byte no writer of ours makes reads as the
+// class byte a bool reader takes it for.
+TEST_F(ElementsTest, TheClassByteHoldsBothFlags) {
+    for (const bool definesClass : {false, true})
+        for (const bool keeps : {false, true}) {
+            CActionElement source;
+            source.compiled = false;
+            source.definesClass = definesClass;
+            source.keepsByteCode = keeps;
+            source.sourceText = "trace(1);";
+            CByteWriter writer;
+            source.Save(writer);
+            CActionElement loaded;
+            CByteReader reader = Reader(Bytes(writer));
+            loaded.Load(reader);
+            EXPECT_EQ(reader.GetRemaining(), 0u);
+            EXPECT_EQ(loaded.definesClass, definesClass) << definesClass << keeps;
+            EXPECT_EQ(loaded.keepsByteCode, keeps) << definesClass << keeps;
+            EXPECT_EQ(loaded.sourceText, "trace(1);");
+        }
+    CActionElement source;
+    source.compiled = false;
+    CByteWriter writer;
+    source.Save(writer);
+    Bytes_ bytes = Bytes(writer);
+    // The class byte stands before the text's length and its (empty) text.
+    const std::size_t classByte = bytes.size() - 5;
+    ASSERT_EQ(bytes[classByte], 0);
+    const std::pair<std::uint8_t, std::pair<bool, bool>> rows[] = {
+        {1, {true, false}}, {2, {false, true}}, {3, {true, true}}, {0x80, {true, false}}, {0xFF, {true, true}}};
+    for (const auto& [value, flags] : rows) {
+        bytes[classByte] = value;
+        CActionElement loaded;
+        CByteReader reader = Reader(bytes);
+        loaded.Load(reader);
+        EXPECT_EQ(loaded.definesClass, flags.first) << int(value);
+        EXPECT_EQ(loaded.keepsByteCode, flags.second) << int(value);
+    }
 }
 
 TEST_F(ElementsTest, BrokenRecordsFailTheLoad) {

@@ -12,13 +12,17 @@ using namespace avm1_test;
 
 namespace {
 
-std::string Print(const Bytes& code, int version = 6, int kind = 1) {
+Avm1PrintResult Printed(const Bytes& code, int version = 6, int kind = 1) {
     Avm1Block block;
     block.data = code.data();
     block.length = static_cast<std::int32_t>(code.size());
     block.swfVersion = version;
     block.kind = kind;
-    std::string text = PrintAvm1Block(block, {}).text;
+    return PrintAvm1Block(block, {});
+}
+
+std::string Print(const Bytes& code, int version = 6, int kind = 1) {
+    std::string text = Printed(code, version, kind).text;
     std::string out;
     for (char c : text)
         if (c != '\r') out += c;
@@ -33,9 +37,18 @@ struct Case {
 
 class Avm1Texts : public ::testing::TestWithParam<Case> {};
 
+// The text says where it plays otherwise than the byte code exactly when
+// the result asks for the byte code to be kept.
+bool SaysItPlaysOtherwise(const std::string& text) {
+    return text.find("does not play as its byte code does") != std::string::npos ||
+           text.find("too large to show") != std::string::npos;
+}
+
 TEST_P(Avm1Texts, PrintAsTheAuthorWrites) {
     const Case& c = GetParam();
     EXPECT_EQ(Print(c.code), c.text) << c.name;
+    const Avm1PrintResult printed = Printed(c.code);
+    EXPECT_EQ(printed.playsAsPrinted, !SaysItPlaysOtherwise(printed.text)) << c.name;
 }
 
 const Case kStatements[] = {
@@ -104,11 +117,13 @@ const Case kControlFlow[] = {
     {"value left in a branch of a for...in",
      Cat({ForIn("p", Cat({Push({PStr("c")}), Op(0x1C), Op(0x12), If(12), Push({PInt(0), PStr("h")}), Op(0x3D)})),
           Op(0)}),
-     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does, so "
+     "the movie keeps this script's byte code.\n"
      "for (k in p)\n{\n    if (c)\n    {\n        h();\n    } // end if\n} // end of for...in\n"},
     {"name taken by a pass of a for...in",
      Cat({ForIn("p", Cat({Op(0x17), Push({PStr("k")}), Op(0x1C), Op(0x26)})), Op(0)}),
-     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does.\n"
+     "// The passes of this loop leave the stack unevenly: the loop below does not play as its byte code does, so "
+     "the movie keeps this script's byte code.\n"
      "for (k in p)\n{\n    null;\n    trace (k);\n} // end of for...in\n"},
     // The name taken off the stack by a copy and a swap.
     {"call left in a for...in read without a register",
@@ -123,14 +138,15 @@ const Case kControlFlow[] = {
      "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name.\n"
      "for (forin_next in p)\n{\n    do\n    {\n        k = forin_next;\n        forin_next = h();\n"
      "    } while (forin_next != null)\n    break;\n} // end of for...in\ndelete forin_next;\n"
-     "// The next statement reads what a loop above left on the stack: it does not play as its byte code does.\n"
+     "// The next statement reads what a loop above left on the stack: it does not play as its byte code does, so "
+     "the movie keeps this script's byte code.\n"
      "trace (null);\ntrace (\"x\");\n"},
     // A body that reads the name where it is left, and stores it nowhere.
     {"call left in a for...in that stores no name",
      Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Action(0x87, {0}), Push({PNull()}), Op(0x49), If(23), Push({PReg(0)}),
           Op(0x26), Push({PInt(0), PStr("h")}), Op(0x3D), Jump(-37), Op(0)}),
      "// Each pass of this loop leaves a value on the stack, which the next pass takes as its name: the loop below "
-     "does not play as its byte code does.\n"
+     "does not play as its byte code does, so the movie keeps this script's byte code.\n"
      "while (o != null)\n{\n    trace (o);\n    forin_next = h();\n} // end while\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ControlFlow, Avm1Texts, ::testing::ValuesIn(kControlFlow));
@@ -199,8 +215,12 @@ TEST(Avm1Decompiler, HostileRecordsStayCheap) {
         code.push_back(0x47);
     }
     code.push_back(0x26);
-    const std::string text = Print(code);
+    const Avm1PrintResult printed = Printed(code);
+    const std::string& text = printed.text;
     EXPECT_LT(text.size(), size_t{256} << 20);
+    // What the text leaves out the movie keeps as byte code.
+    EXPECT_NE(text.find("too large to show"), std::string::npos);
+    EXPECT_FALSE(printed.playsAsPrinted);
     // Deeply nested functions.
     Bytes nested;
     for (int k = 0; k < 3000; ++k) {

@@ -138,6 +138,15 @@ TEST(Avm1RoundTrip, CompilerCorpusPlaysTheSameAfterDecompiling) {
             Compiled compiled = Compile(2, c.source, c.classes, {}, {}, player);
             ASSERT_EQ(compiled.result, 0);
             const std::string source = Decompiled(compiled.code, 1, player);
+            // The compiler's own shapes all print as they play: none asks for its byte code to be kept.
+            {
+                Avm1Block block;
+                block.data = compiled.code.data();
+                block.length = static_cast<std::int32_t>(compiled.code.size());
+                block.swfVersion = player;
+                block.kind = 1;
+                EXPECT_TRUE(PrintAvm1Block(block, {}).playsAsPrinted || KnownExceptions().count(c.name)) << source;
+            }
             std::map<std::string, std::string> classFiles;
             for (const auto& [name, code] : compiled.classes) classFiles[name] = ClassSource(Decompiled(code, 4, player));
             if (dump) {
