@@ -768,7 +768,10 @@ def journey_swf_scripts_replay(c):
     undefined in a loop, a property index read from a variable, stores to
     this and _root): imported as a movie clip, the saved document holds the
     forms that compile to the same actions, and the exported movie traces
-    what the original does."""
+    what the original does. Then a movie whose loop no printed form plays
+    alike: its script says the movie keeps its byte code, and the movie
+    exported after the import and after the document is opened again
+    traces what the original does."""
     blocks = [bytes.fromhex(h) for h in (
         # function f() { for (var i = 0; i < 2; ++i) { var v = undefined; if (i == 0) v = 1; trace(v); } } f();
         # with i and v in registers 1 and 2
@@ -802,8 +805,76 @@ def journey_swf_scripts_replay(c):
         c.fail("the movie player could not run the exported movie")
     else:
         c.check(traces[:3] == ["1", "undefined", "100"], f"the exported movie traced {traces}")
+
+    # Byte code no printed loop plays alike: the import keeps it, and the
+    # movie exported plays as the original, also from the document opened
+    # again.
+    uneven = c.path("uneven.swf")
+    swf_with_frame_actions(uneven, [uneven_for_in()], version=6)
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", uneven)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"importing uneven.swf gave: {found}")
+    document = c.save_as("uneven.zva")
+    c.check(document.holds_text("the movie keeps this script's byte code"),
+            "the saved document's script does not say that the movie keeps its byte code")
+    expected = ["pass", "f", "after"]
+    traces = play_traces(c, uneven, "after")
+    c.check(traces == expected, f"the original uneven.swf traced {traces}")
+    traces = play_traces(c, export_movie(c, "uneven-export.swf"), "after")
+    c.check(traces == expected, f"the movie exported after the import traced {traces}, the original {expected}")
+    open_document(c, "uneven.zva")
+    traces = play_traces(c, export_movie(c, "uneven-reopened.swf"), "after")
+    c.check(traces == expected, f"the movie exported from the document opened again traced {traces}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
+
+
+def uneven_for_in():
+    """function f() { trace("f"); } c = true; o = {a: 1, b: 2};
+    for (k in o) { trace("pass"); if (c) f(); } trace("after"); stop();
+    where the call's value stays on the stack in one branch only: the
+    player takes it as the next name, which ends the loop after one pass."""
+    def push(*values):
+        data = b""
+        for v in values:
+            if v is None:
+                data += b"\x02"
+            elif v is True:
+                data += b"\x05\x01"
+            elif isinstance(v, int):
+                data += b"\x07" + struct.pack("<i", v)
+            elif isinstance(v, tuple):  # a register
+                data += b"\x04" + bytes([v[0]])
+            else:
+                data += b"\x00" + v.encode() + b"\x00"
+        return action(0x96, data)
+
+    def action(code, data=b""):
+        return bytes([code]) + (struct.pack("<H", len(data)) + data if code >= 0x80 else b"")
+
+    def branch(code, offset):
+        return action(code, struct.pack("<h", offset))
+
+    call = push(0, "f") + action(0x3D)
+    body = push("pass") + action(0x26) + push("c") + action(0x1C) + action(0x12) + branch(0x9D, len(call)) + call
+    cleanup = push(None) + action(0x49) + action(0x12) + branch(0x9D, -11)
+    one = push("k", (0,)) + action(0x1D) + body
+    test = action(0x87, b"\x00") + push(None) + action(0x49) + branch(0x9D, len(one) + 5 + len(cleanup))
+    loop = push("o") + action(0x1C) + action(0x55) + test + one + branch(0x99, -(len(test) + len(one) + 5)) + cleanup
+    f = push("f") + action(0x26)
+    return (action(0x9B, b"f\x00" + struct.pack("<HH", 0, len(f))) + f
+            + push("c", True) + action(0x1D)
+            + push("o", 0, "Object") + action(0x40) + action(0x1D)
+            + push("o") + action(0x1C) + push("a", 1) + action(0x4F)
+            + push("o") + action(0x1C) + push("b", 2) + action(0x4F)
+            + loop + push("after") + action(0x26) + action(0x07) + b"\x00")
 
 
 # ---------------------------------------------------------------- SWF parts into the resource cache
