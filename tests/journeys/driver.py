@@ -96,6 +96,17 @@ def grab_screen(env):
             return shot.convert("RGB")
 
 
+def grab_box(env, box):
+    """The pixels of box (x, y, w, h on screen) as an RGB image: only that
+    part read from the X server when it answers, else cut from a look at
+    the whole screen."""
+    picture = XDisplay.of(env.get("DISPLAY", "")).picture(box)
+    if picture is not None:
+        return picture
+    x, y, w, h = box
+    return grab_screen(env).crop((x, y, x + w, y + h))
+
+
 def save_screen(path, env, image=None):
     """The screen (or image, a look at it taken before) saved as a PNG at
     path, quickly compressed: the journeys take hundreds."""
@@ -379,6 +390,37 @@ class XDisplay:
                 break
             window = inner.value
         return (x.value, y.value), [box for box in boxes if box is not None]
+
+    def picture(self, box):
+        """The pixels of box (x, y, w, h on screen) as an RGB image, read
+        from the server alone (a look at a part of the screen costs a
+        fraction of a whole screen's); None without a display or when the
+        server refused."""
+        if not self.display:
+            return None
+        x11, c = self.x11, ctypes
+
+        class XImage(c.Structure):
+            _fields_ = [("width", c.c_int), ("height", c.c_int), ("xoffset", c.c_int), ("format", c.c_int),
+                        ("data", c.c_void_p), ("byte_order", c.c_int), ("bitmap_unit", c.c_int),
+                        ("bitmap_bit_order", c.c_int), ("bitmap_pad", c.c_int), ("depth", c.c_int),
+                        ("bytes_per_line", c.c_int), ("bits_per_pixel", c.c_int)]
+        x11.XGetImage.restype = c.POINTER(XImage)
+        x11.XGetImage.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_int, c.c_uint, c.c_uint, c.c_ulong, c.c_int]
+        x11.XDestroyImage.argtypes = [c.POINTER(XImage)]
+        x, y, w, h = box
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = x11.XGetImage(self.display, self.root, x, y, w, h, all_planes, z_pixmap)
+        if not image:
+            return None
+        try:
+            fields = image.contents
+            if fields.bits_per_pixel != 32 or not fields.data:
+                return None
+            data = c.string_at(fields.data, fields.bytes_per_line * fields.height)
+            return Image.frombytes("RGB", (fields.width, fields.height), data, "raw", "BGRX", fields.bytes_per_line, 1)
+        finally:
+            x11.XDestroyImage(image)
 
     def place(self, window):
         """Where window is on screen (x, y, w, h), or None."""

@@ -16,8 +16,8 @@ import readers
 from context import (add_entrance_effect, band_select, content, differing, draw_rectangle, eventually, export_movie,
                      insert_file, is_focused, open_oval_path_settings, private_temp_files, shape_to_animate,
                      submenu_texts)
-from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
-                    scaled, shown_item, wait_until, walk)
+from driver import (JourneyFailure, extents, grab_box, grab_screen, holds_within, is_enabled, is_showing, node_name,
+                    role_name, scaled, shown_item, wait_until, walk)
 
 
 # ---------------------------------------------------------------- effects
@@ -127,10 +127,11 @@ def journey_effects(c):
     # The preview plays it: its window shows two different pictures, each
     # of more than one colour (an empty window, or one not painted yet,
     # shows one). The effect plays for less than a second, and its clip
-    # then holds its last picture: on a busy machine the looks at the
-    # screen may come too seldom to catch it playing. A preview seen holding
-    # one picture is opened again (File > Preview plays the movie from its
-    # start) until two pictures show or the time is up.
+    # then holds its last picture; the window is looked at often from the
+    # movie's first picture on (play_preview). A preview seen holding one
+    # picture all the same (the looks starved on a busy machine) is opened
+    # again (File > Preview plays the movie from its start) until two
+    # pictures show or the time is up.
     try:
         preview, pictures = None, []
         end = time.monotonic() + scaled(60)
@@ -140,7 +141,7 @@ def journey_effects(c):
                 break
             print("   (the preview held one picture; File > Preview again)", flush=True)
         c.check(len(pictures) > 1, "the preview shows a still picture")
-        box = extents(preview)
+        box = place_on_screen(preview)
         # Escape closes it, also with the keyboard in the player after a
         # click on the movie (no window manager draws a close button here).
         s.move(box[0] + box[2] // 2, box[1] + box[3] // 2)
@@ -182,35 +183,64 @@ def journey_effects(c):
 # How long one picture shows before the preview is taken to hold it: the
 # effect's movie plays for less than a second.
 PREVIEW_HOLD = 3
+# How long the preview may show no picture of the movie: the player starts
+# with its window, and on a busy machine the program takes seconds to make
+# the window's drawing surface, start the web engine and compile the
+# player's module before the movie's first frame.
+PREVIEW_START = 60
+
+
+def place_on_screen(node):
+    """Where node is on screen (x, y, w, h), asked until the program answers
+    with a size: it answers late while it makes a window."""
+    def place():
+        box = extents(node)
+        return box if box[2] > 0 and box[3] > 0 else None
+    return wait_until(place, 30, what=f"the place on screen of {role_name(node)} '{node_name(node)}'")
 
 
 def play_preview(c, previous=None):
     """File > Preview; its window (another than previous) and the pictures
-    of more than one colour it showed by the time it showed two, or held
-    one for PREVIEW_HOLD seconds (scaled), or 15 seconds (scaled) passed."""
+    of more than one colour it showed from the movie's first picture on,
+    until it showed two or held one for PREVIEW_HOLD seconds (scaled). A
+    window that shows no picture of the movie within PREVIEW_START seconds
+    (scaled) fails the step. The looks read the window's part of the screen
+    alone, a few hundredths of a second apart: a frame of the movie shows
+    for a twenty-fourth of a second."""
     s = c.session
     s.menu("File", "Preview")
-    preview = s.read_window(wait_until(
+    preview = wait_until(
         lambda: next((w for w in s.windows() if node_name(w).startswith("Preview") and w != previous), None), 30,
-        what="a window titled Preview"))
-    box = extents(preview)
-    pictures = []
+        what="a window titled Preview")
+    box = place_on_screen(preview)
+    pictures, seen = [], []
     # When the picture seen last was first seen.
     since = [None]
 
-    def two_pictures_or_held():
-        shot = grab_screen(s.env)
-        picture = shot.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+    def look():
+        """Whether the window shows a picture of more than one colour; a new
+        one is kept."""
+        picture = grab_box(s.env, box)
         if all(low == high for low, high in picture.getextrema()):
             return False
         pixels = picture.tobytes()
         if pixels not in pictures:
             pictures.append(pixels)
+            seen.append(picture)
             since[0] = time.monotonic()
-            # Each picture seen is a step's screenshot.
-            s.screenshot("preview", shot)
-        return len(pictures) > 1 or time.monotonic() - since[0] > scaled(PREVIEW_HOLD)
-    holds_within(two_pictures_or_held, 15)
+        return True
+
+    wait_until(look, PREVIEW_START, interval=0.02, what="the preview to show a picture of the movie")
+    holds_within(lambda: look() and (len(pictures) > 1 or time.monotonic() - since[0] > scaled(PREVIEW_HOLD)),
+                 PREVIEW_HOLD * 2, interval=0.02)
+    # Each picture seen is a step's screenshot: the screen as it is now, the
+    # window's part as it was seen.
+    screen = grab_screen(s.env)
+    for picture in seen:
+        shot = screen.copy()
+        shot.paste(picture, box[:2])
+        s.screenshot("preview", shot)
+    s.read_window(preview)
     return preview, pictures
 
 
