@@ -424,6 +424,11 @@ TEST_F(SwfDocumentImportTest, ImportsRunOnAWorkerAndCancelLeavesTheDocumentAsItW
     EXPECT_GT(Symbols().GetCounts().size(), symbols);
 }
 
+// Teeth of the huge shape below: 400,000 edges, a quarter as many in a
+// sanitizer's build, so that freeing what a stopped phase made stays as
+// quick as in a plain build.
+const int kHugeShapeTeeth = 200000 / kSanitizerSlowdown;
+
 // A movie placing one shape of teeth x 2 straight edges: a saw of teeth
 // 20 twips wide and 200 high that never crosses itself, closed below, filled
 // red.
@@ -544,7 +549,7 @@ std::vector<CElement*> TakeAll(CLibrary& library) {
 }
 
 TEST_F(SwfDocumentImportTest, ACancelWhileAHugeShapeIsImportedEndsTheImportAtOnce) {
-    const std::string path = Write("saw.swf", HugeShapeMovie(200000));
+    const std::string path = Write("saw.swf", HugeShapeMovie(kHugeShapeTeeth));
     CSwfReader reader;
     ASSERT_TRUE(reader.ParseFile(path.c_str()));
     bool imported = false;
@@ -565,7 +570,7 @@ TEST_F(SwfDocumentImportTest, ACancelWhileAHugeShapeIsImportedEndsTheImportAtOnc
 }
 
 TEST_F(SwfDocumentImportTest, ACancelWhileAHugeShapeIsMergedEndsTheMergeAtOnce) {
-    const std::string path = Write("saw.swf", HugeShapeMovie(200000));
+    const std::string path = Write("saw.swf", HugeShapeMovie(kHugeShapeTeeth));
     CSwfReader reader;
     ASSERT_TRUE(reader.ParseFile(path.c_str()));
     const CConversionStop stop(&reader.cancel);
