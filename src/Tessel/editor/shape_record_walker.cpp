@@ -1,6 +1,7 @@
 #include "Tessel/editor/shape_record_walker.h"
 
 #include "Tessel/editor/shape_styles.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/swf/bits/swf_tag_codes.h"
@@ -26,6 +27,10 @@ constexpr uint8_t kFillTiledBitmapType = 0x40;
 constexpr size_t kMinFillStyleBytes = 1;
 constexpr size_t kMinLineStyleBytes = 2;
 
+// Records walked between two looks at the stop: a few milliseconds of work
+// at most, far more than a look costs.
+constexpr uint32_t kRecordsPerStopCheck = 4096;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -43,6 +48,22 @@ void CShapeRecordWalker::ResetState() {
     lineStyle = fillStyle0 = fillStyle1 = 0;
     bounds.SetEmpty();
     errorOffset = 0;
+    m_records = 0;
+}
+
+void CShapeRecordWalker::CheckStop() {
+    if (m_stop && ++m_records % kRecordsPerStopCheck == 0) ThrowIfStopped(m_stop);
+}
+
+template <class Run>
+void CShapeRecordWalker::DeletingOnThrow(Run run) {
+    try {
+        run();
+    } catch (...) {
+        if (outline.IsSet()) outline.DeleteShape(true, true);
+        outline.Reset();
+        throw;
+    }
 }
 
 COutlineGroup* CShapeRecordWalker::CurrentGroup() {
@@ -279,6 +300,7 @@ void CShapeRecordWalker::ReadLineStyles() {
 
 void CShapeRecordWalker::ReadShapeRecords() {
     while (!Overrun()) {
+        CheckStop();
         if (ReadUBits(1) == 0) {
             const uint32_t flags = ReadUBits(5);
             if (Overrun() || flags == 0) return;
@@ -363,14 +385,17 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
     CTwipsRect r;
     r.Set(shape.bounds.left, shape.bounds.top, shape.bounds.right, shape.bounds.bottom);
     SetBounds(r);
-    WalkStyles(shape.fillStyles, shape.lineStyles);
-    WalkRecords(shape, [this](auto& fills, const auto& lines) { WalkStyles(fills, lines); });
+    DeletingOnThrow([&] {
+        WalkStyles(shape.fillStyles, shape.lineStyles);
+        WalkRecords(shape, [this](auto& fills, const auto& lines) { WalkStyles(fills, lines); });
+    });
     return true;
 }
 
 void CShapeRecordWalker::WalkRecords(CShapeElement& shape, const StyleWalk& walkStyles) {
     for (const auto& record : shape.records) {
         if (!record) continue;
+        CheckStop();
         switch (record->kind) {
             case CShapeRecord::kStyleChange: {
                 auto& change = static_cast<CStyleChangeRecord&>(*record);
@@ -441,7 +466,7 @@ bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
     AlignToByte();
     fillBits = static_cast<int>(ReadUBits(4));
     lineBits = static_cast<int>(ReadUBits(4));
-    ReadShapeRecords();
+    DeletingOnThrow([this] { ReadShapeRecords(); });
     if (Overrun()) {
         errorOffset = static_cast<size_t>(in.OverrunOffset());
         outline.DeleteShape(true, true);

@@ -11,6 +11,10 @@
 //
 // A style change that carries new styles starts the new style group first;
 // its move and style indices then belong to the new group, as in SWF.
+//
+// A walker given a stop (an import on a worker thread) looks at it every few
+// thousand records and throws its exception once it is set, the outline
+// built so far deleted.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +25,8 @@
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/swf/bits/swf_bit_reader.h"
+
+class CConversionStop;
 
 class CShapeRecordWalker {
 public:
@@ -58,6 +64,10 @@ public:
     // DefineShape, DefineShape2 or DefineShape3 tag, or end before their
     // records do; the outline is then already deleted.
     bool Parse(int32_t count, const uint8_t* bytes);
+
+    // The stop that Walk and Parse look at; none (the default) runs them to
+    // their end. The stop outlives the walk.
+    void SetStop(const CConversionStop* stop) { m_stop = stop; }
 
     // The outline built by the last run; the caller owns it from now on.
     CStagePos GetOutline() const { return outline; }
@@ -118,6 +128,12 @@ protected:
 
 private:
     void ResetState();
+    // Throws the stop's exception when it is set, looking every few
+    // thousand records.
+    void CheckStop();
+    // Runs the walk, deleting the outline when it throws.
+    template <class Run>
+    void DeletingOnThrow(Run run);
     // Normalises the element's fill styles, then AddStyles.
     void WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
                     const std::vector<std::unique_ptr<CLineStyle>>& lines);
@@ -134,4 +150,6 @@ private:
     int32_t fillStyle1 = 0;
     CTwipsRect bounds;
     size_t errorOffset = 0;
+    const CConversionStop* m_stop = nullptr;
+    uint32_t m_records = 0;
 };

@@ -12,6 +12,7 @@
 #include "Tessel/editor/stage/selection_guards.h"
 #include "Tessel/editor/stage/shape_drawing.h"
 #include "Tessel/effects/text_decoration.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/conversions.h"
 #include "Tessel/model/document/instance.h"
@@ -198,6 +199,9 @@ void MapFillMatrix(CFillStyle& fill, const CMatrix& m) {
     if (fill.IsBitmap()) fill.bitmapMatrix.Concat(fill.bitmapMatrix, m);
 }
 
+// Records copied between two looks at a stop.
+constexpr std::uint32_t kRecordsPerStopCheck = 4096;
+
 template <class F>
 void ForEachPlacement(const CTimeline& timeline, F f) {
     for (const auto& layer : timeline.layers)
@@ -207,7 +211,8 @@ void ForEachPlacement(const CTimeline& timeline, F f) {
 
 }  // namespace
 
-void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, const CMatrix& matrix) {
+void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, const CMatrix& matrix,
+                            const CConversionStop* stop) {
     auto styles = std::make_unique<CStyleChangeRecord>();
     styles->hasNewStyles = 1;
     for (const auto& fill : placed.fillStyles) {
@@ -218,7 +223,9 @@ void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, c
     shape.AddRecord(std::move(styles));
     // The pen in the placed shape's space and where it lands.
     std::int32_t penX = 0, penY = 0, mappedX = 0, mappedY = 0;
+    std::uint32_t copied = 0;
     for (const auto& record : placed.records) {
+        if (stop && ++copied % kRecordsPerStopCheck == 0) ThrowIfStopped(stop);
         std::unique_ptr<CShapeRecord> copy = record->Clone();
         if (auto* change = dynamic_cast<CStyleChangeRecord*>(copy.get())) {
             if (change->hasMoveTo) {
@@ -297,7 +304,8 @@ bool CInsertVectorCommand::Execute() {
 }
 
 std::unique_ptr<CElement> CombineVectorDrawing(std::vector<CElement*>& elements, std::unique_ptr<CTimeline> timeline,
-                                               const std::string& name) {
+                                               const std::string& name, const CConversionStop* stop) {
+    ThrowIfStopped(stop);
     if (!timeline) timeline = std::make_unique<CTimeline>();
     bool shapesOnly = true;
     ForEachPlacement(*timeline, [&](const CPlacement& placement) {
@@ -327,33 +335,42 @@ std::unique_ptr<CElement> CombineVectorDrawing(std::vector<CElement*>& elements,
     }
 
     auto shape = std::make_unique<CShapeElement>();
-    for (auto layer = timeline->layers.rbegin(); layer != timeline->layers.rend(); ++layer) {
-        if ((*layer)->keyFrames.empty()) continue;
-        for (const auto& placement : (*layer)->keyFrames.front()->placements) {
-            const CPlacementFrame* first = placement->GetFrame(0);
-            AppendTransformedShape(*shape, *static_cast<const CShapeElement*>(placement->GetElement()),
-                                   first ? first->matrix : CMatrix());
+    try {
+        for (auto layer = timeline->layers.rbegin(); layer != timeline->layers.rend(); ++layer) {
+            if ((*layer)->keyFrames.empty()) continue;
+            for (const auto& placement : (*layer)->keyFrames.front()->placements) {
+                const CPlacementFrame* first = placement->GetFrame(0);
+                AppendTransformedShape(*shape, *static_cast<const CShapeElement*>(placement->GetElement()),
+                                       first ? first->matrix : CMatrix(), stop);
+            }
         }
-    }
-    timeline.reset();
-    // The merged shape carries the drawing of the file's shapes: they go,
-    // with their stage content, before the merged one is drawn.
-    std::erase_if(elements, [](CElement* element) {
-        if (!element->IsKindOf(ElementType::kShape)) return false;
-        DeleteElement(element);
-        return true;
-    });
-    BuildElementOutline(nullptr, shape.get());
-    CStagePos outline = GetElementOutline(shape.get());
-    if (outline.IsValid() && outline.Content()) {
-        CTwipsRect bounds;
-        outline.ComputeBounds(bounds);
-        outline.SetBounds(bounds);
-        outline.CenterOrigin();
-        // The centre goes to the instance; the outline stays at the origin.
-        outline.SetMatrix(CAffineMatrix());
-        shape->Clear();
-        StoreDrawingInShape(outline, shape.get());
+        timeline.reset();
+        // The merged shape carries the drawing of the file's shapes: they go,
+        // with their stage content, before the merged one is drawn.
+        std::erase_if(elements, [](CElement* element) {
+            if (!element->IsKindOf(ElementType::kShape)) return false;
+            DeleteElement(element);
+            return true;
+        });
+        BuildElementOutline(stop, shape.get());
+        ThrowIfStopped(stop);
+        CStagePos outline = GetElementOutline(shape.get());
+        if (outline.IsValid() && outline.Content()) {
+            CTwipsRect bounds;
+            outline.ComputeBounds(bounds);
+            outline.SetBounds(bounds);
+            ThrowIfStopped(stop);
+            outline.CenterOrigin();
+            // The centre goes to the instance; the outline stays at the origin.
+            outline.SetMatrix(CAffineMatrix());
+            ThrowIfStopped(stop);
+            shape->Clear();
+            StoreDrawingInShape(outline, shape.get(), stop);
+        }
+    } catch (...) {
+        // Stopped: the merged shape goes with what it holds so far.
+        DeleteElement(shape.release());
+        throw;
     }
     shape->name = name;
     return shape;

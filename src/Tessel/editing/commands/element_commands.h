@@ -14,6 +14,7 @@
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/model/commands/command.h"
 
+class CConversionStop;
 class CElement;
 class CInstance;
 class CMatrix;
@@ -109,12 +110,19 @@ private:
 // them: the shapes it merges leave elements and are freed before the merged
 // one is drawn, so that the drawing is held about once at a time. Touches
 // no document or window: a worker may make it before the command runs.
+// Given a stop, the merge looks at it every few thousand records and throws
+// its exception once it is set: the merged shape is freed, and elements
+// holds what the caller is still to free (the shapes merged so far are
+// gone from it).
 std::unique_ptr<CElement> CombineVectorDrawing(std::vector<CElement*>& elements, std::unique_ptr<CTimeline> timeline,
-                                               const std::string& name);
+                                               const std::string& name, const CConversionStop* stop = nullptr);
 
 // Appends the placed shape's styles and records to the shape, mapped through
-// the matrix: each placed shape starts with a record of new styles.
-void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, const CMatrix& matrix);
+// the matrix: each placed shape starts with a record of new styles. Given a
+// stop, it looks at it every few thousand records and throws its exception
+// once it is set, the shape then holding part of the records.
+void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, const CMatrix& matrix,
+                            const CConversionStop* stop = nullptr);
 
 // The element shown at the position is a group (a movie clip in group form)
 // or a text.

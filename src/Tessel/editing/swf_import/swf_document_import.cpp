@@ -301,7 +301,13 @@ bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
             timeline->owner = nullptr;
             timeline->flags |= CTimeline::kGroupTimeline;
             elements = TakeElements(*imported.library);
-            drawing = CombineVectorDrawing(elements, std::move(timeline), name);
+            try {
+                drawing = CombineVectorDrawing(elements, std::move(timeline), name, &stop);
+            } catch (const CXMFException& e) {
+                // Cancelled while the shapes were merged: the elements left
+                // go below, as after any Cancel.
+                if (e.GetCode() != XmfError::Stopped) throw;
+            }
         });
     if (!finished) {
         {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Tessel/core/signals/signals.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/element_ref.h"
@@ -254,29 +255,37 @@ bool CSwfImporter::Import(CSwfTagNode* root, CMovieClipElement* clip) {
         return true;
     }
     const std::size_t n = root->children.size();
-    for (std::size_t index = 1; index <= n; ++index) {
-        CSwfTagNode* node = root->children[index - 1];
-        if (node && !m_created.count(node)) {
-            if (CElement* element = CreateElement(node)) {
-                const bool isFont = element->IsKindOf(ElementType::kFont);
-                if (element->characterId == 0 || (!isFont && library->FindByCharacterId(element->characterId))) {
-                    if (library->hooks.beforeDelete) library->hooks.beforeDelete(element);
-                    delete element;
-                } else {
-                    AddToLibrary(element);
-                    m_created[node] = element;
+    try {
+        for (std::size_t index = 1; index <= n; ++index) {
+            CSwfTagNode* node = root->children[index - 1];
+            if (node && !m_created.count(node)) {
+                if (CElement* element = CreateElement(node)) {
+                    const bool isFont = element->IsKindOf(ElementType::kFont);
+                    if (element->characterId == 0 || (!isFont && library->FindByCharacterId(element->characterId))) {
+                        if (library->hooks.beforeDelete) library->hooks.beforeDelete(element);
+                        delete element;
+                    } else {
+                        AddToLibrary(element);
+                        m_created[node] = element;
+                    }
                 }
             }
+            if (m_notification)
+                m_notification->Fire(static_cast<std::intptr_t>((double(index) / double(n) + 1.0) * 40.0));
+            if (reader && reader->cancel.load()) {
+                target = nullptr;
+                return false;
+            }
         }
-        if (m_notification)
-            m_notification->Fire(static_cast<std::intptr_t>((double(index) / double(n) + 1.0) * 40.0));
-        if (reader && reader->cancel.load()) {
-            target = nullptr;
-            return false;
-        }
+        // The timeline may create definitions it places that are not made yet.
+        if (root->tagCode == kSwfMainMovie || root->tagCode == kSwfDefineSprite)
+            BuildTimeline(static_cast<CSwfContainerNode*>(root), clip);
+    } catch (const CXMFException& e) {
+        // The cancel flag seen while a large definition's content was built.
+        target = nullptr;
+        if (e.GetCode() != XmfError::Stopped) throw;
+        return false;
     }
-    if (root->tagCode == kSwfMainMovie || root->tagCode == kSwfDefineSprite)
-        BuildTimeline(static_cast<CSwfContainerNode*>(root), clip);
     for (const auto& element : library->elements)
         if (element && element->typeCode == ElementType::kButton) static_cast<CButtonElement*>(element.get())->actions.reset();
     target = nullptr;
@@ -302,7 +311,10 @@ CElement* CSwfImporter::FindOrCreate(std::uint16_t id) {
 }
 
 void CSwfImporter::RunAddHooks(CElement* element, const CSwfTagNode& node) {
-    if (library->hooks.afterAdd) library->hooks.afterAdd(reader, element);
+    // The content of a large shape takes a while to build: the hook looks at
+    // the reader's cancel flag on the way.
+    const CConversionStop stop(&reader->cancel);
+    if (library->hooks.afterAdd) library->hooks.afterAdd(&stop, element);
     if (library->hooks.afterLoad) library->hooks.afterLoad(element);
     element->bounds = {node.bounds.xmin, node.bounds.ymin, node.bounds.xmax, node.bounds.ymax};
     if (node.hasScalingGrid) {
@@ -351,7 +363,19 @@ CElement* CSwfImporter::CreateElement(CSwfTagNode* node) {
         case kSwfSymbolClass: ReadSymbolClass(*node); break;
         default: break;
     }
-    if (element) RunAddHooks(element, *node);
+    if (element) {
+        try {
+            RunAddHooks(element, *node);
+        } catch (...) {
+            // Cancelled while its content was built: the element goes
+            // unfinished.
+            if (library->hooks.beforeDelete) library->hooks.beforeDelete(element);
+            delete element;
+            --m_depth;
+            m_creating.erase(node);
+            throw;
+        }
+    }
     --m_depth;
     m_creating.erase(node);
     return element;

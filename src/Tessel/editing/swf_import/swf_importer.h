@@ -53,12 +53,15 @@ public:
 
     // Creates an element for every child of the root, then fills the
     // target's timeline from the root's frames. False only when the reader's
-    // cancel flag was seen (after the current top-level tag; the timeline is
+    // cancel flag was seen (after the current top-level tag, or every few
+    // thousand records while a shape's content is built; the timeline is
     // then not built). The target is set only while this runs.
     bool Import(CSwfTagNode* root, CMovieClipElement* target);
     // One element for a definition tag, not yet in the library; null for
     // tags that only modify other elements, tags not imported, and a node
-    // that is being created already.
+    // that is being created already. Throws the stop's exception
+    // (CXMFException, code Stopped) when the reader's cancel flag is seen
+    // while the element's content is built, the element freed.
     CElement* CreateElement(CSwfTagNode* node);
     // Fills the clip's timeline from the container's frames; true.
     bool BuildTimeline(CSwfContainerNode* container, CMovieClipElement* clip);

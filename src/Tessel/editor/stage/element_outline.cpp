@@ -359,7 +359,7 @@ void BuildShapeOutline(CShapeElement* shape, CStagePos& pos) {
     pos = walker.TakeOutline();
 }
 
-void BuildElementOutline(void* /*context*/, CElement* element) {
+void BuildElementOutline(const CConversionStop* stop, CElement* element) {
     if (!element) return;
     switch (element->typeCode) {
     case ElementType::kImage:
@@ -377,6 +377,7 @@ void BuildElementOutline(void* /*context*/, CElement* element) {
         for (CElement* image : used)
             if (image && image->typeCode == ElementType::kImage) BuildElementOutline(nullptr, image);
         CShapeRecordWalker walker;
+        walker.SetStop(stop);
         bool parsed = false;
         if (shape->GetRawData() && shape->GetRawDataLength() > 0) {
             parsed = walker.Parse(shape->GetRawDataLength(), shape->GetRawData());
@@ -387,7 +388,7 @@ void BuildElementOutline(void* /*context*/, CElement* element) {
         element->displayObject = walker.TakeOutline().Get();
         // The raw data is gone: the records must hold what it drew, or the
         // next save would lose the shape.
-        if (parsed) StoreDrawingInShape(CStagePos(element->displayObject), shape);
+        if (parsed) StoreDrawingInShape(CStagePos(element->displayObject), shape, stop);
         return;
     }
     case ElementType::kText:

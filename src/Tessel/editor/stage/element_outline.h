@@ -14,6 +14,7 @@
 #include "Tessel/core/geometry/color.h"
 #include "Tessel/editor/stage_model.h"
 
+class CConversionStop;
 class CElement;
 class CLibrary;
 class CShapeElement;
@@ -21,11 +22,13 @@ class CRenderBitmap;
 
 // The position held in the element's slot; unset for none and for images.
 CStagePos GetElementOutline(const CElement* element);
-// Builds the element's content by its type code; the first argument is not
-// used (it is the library's hook context). An image that already has a
-// bitmap is left alone; every other kind replaces nothing, so callers free
-// the old content first.
-void BuildElementOutline(void* context, CElement* element);
+// Builds the element's content by its type code. An image that already has
+// a bitmap is left alone; every other kind replaces nothing, so callers free
+// the old content first. Given a stop (an import on a worker thread), the
+// building of a shape's outline and records looks at it every few thousand
+// records and throws its exception once it is set, the shape left without
+// content or with part of its records, for the caller to discard.
+void BuildElementOutline(const CConversionStop* stop, CElement* element);
 // Frees the content; the slot becomes empty. A shape's raw SWF data goes
 // too (its records hold the drawing); other kinds keep theirs.
 void FreeElementOutline(CElement* element);

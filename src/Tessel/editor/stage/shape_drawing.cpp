@@ -3,9 +3,23 @@
 #include <memory>
 
 #include "Tessel/editor/stage/style_conversions.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/elements/shape_element.h"
 
 namespace {
+
+// Edges stored between two looks at the stop.
+constexpr std::uint32_t kEdgesPerStopCheck = 4096;
+
+// Throws the stop's exception when it is set, looking once every
+// kEdgesPerStopCheck calls.
+struct CStopCheck {
+    const CConversionStop* stop;
+    std::uint32_t edges = 0;
+    void operator()() {
+        if (stop && ++edges % kEdgesPerStopCheck == 0) ThrowIfStopped(stop);
+    }
+};
 
 // The step from one point to another, wrapping like the walker's pen, so
 // that an outline walked from any records stores back the same deltas.
@@ -43,7 +57,7 @@ std::unique_ptr<CStyleChangeRecord> StylesThatDiffer(const COutlineEdge& edge, c
     return record;
 }
 
-void StorePath(CStagePos pathPos, CShapeElement& shape) {
+void StorePath(CStagePos pathPos, CShapeElement& shape, CStopCheck& checkStop) {
     const COutlineEdge* head = pathPos.PathHead();
     auto move = std::make_unique<CStyleChangeRecord>();
     move->hasMoveTo = 1;
@@ -55,6 +69,7 @@ void StorePath(CStagePos pathPos, CShapeElement& shape) {
     bool first = true;
     for (const COutlineEdge* edge = head->pathNext; edge && edge != head; edge = edge->pathNext) {
         if (edge->kind == kEdgeHead || !edge->start || !edge->end) break;
+        checkStop();
         if (auto change = StylesThatDiffer(*edge, first ? nullptr : &previous)) shape.AddRecord(std::move(change));
         previous.fill0 = edge->GetFillStyle0();
         previous.fill1 = edge->GetFillStyle1();
@@ -76,7 +91,7 @@ void StorePath(CStagePos pathPos, CShapeElement& shape) {
 
 }  // namespace
 
-void StoreDrawingInShape(CStagePos outline, CShapeElement* shape) {
+void StoreDrawingInShape(CStagePos outline, CShapeElement* shape, const CConversionStop* stop) {
     if (!shape || !outline.IsValid() || !outline.Content()) return;
     if ((outline.GetContentFlags() & kContentOutline) == 0) return;
 
@@ -85,6 +100,7 @@ void StoreDrawingInShape(CStagePos outline, CShapeElement* shape) {
     outline.GetBounds(bounds);
     shape->bounds = CElementRect{bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax};
 
+    CStopCheck checkStop{stop};
     bool firstGroup = true;
     for (CStagePos groupPos = outline.GetGroupsBegin(); groupPos != outline.GetGroupsEnd(); ++groupPos) {
         COutlineGroup* group = groupPos.Group();
@@ -104,6 +120,6 @@ void StoreDrawingInShape(CStagePos outline, CShapeElement* shape) {
             shape->AddRecord(std::move(change));
         }
         for (CStagePos pathPos = group->GetPathsBegin(); pathPos != group->GetPathsEnd(); ++pathPos)
-            StorePath(pathPos, *shape);
+            StorePath(pathPos, *shape, checkStop);
     }
 }

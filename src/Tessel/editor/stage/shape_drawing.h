@@ -4,6 +4,7 @@
 
 #include "Tessel/editor/stage_model.h"
 
+class CConversionStop;
 class CShapeElement;
 
 // Replaces the shape's styles and records by the outline's: the first style
@@ -12,5 +13,7 @@ class CShapeElement;
 // each edge is preceded by a style change of what differs from the edge
 // before it in the path. The shape's bounds become the outline's stored
 // bounds. Nothing happens for an unset position or a content that is not
-// an outline.
-void StoreDrawingInShape(CStagePos outline, CShapeElement* shape);
+// an outline. Given a stop (an import on a worker thread), it looks at it
+// every few thousand edges and throws its exception once it is set, the
+// shape then holding part of the drawing, for the caller to discard.
+void StoreDrawingInShape(CStagePos outline, CShapeElement* shape, const CConversionStop* stop = nullptr);

@@ -10,6 +10,7 @@
 
 class CByteReader;
 class CByteWriter;
+class CConversionStop;
 class CElement;
 class CFontElement;
 
@@ -20,8 +21,10 @@ public:
     // Hooks through which the document keeps derived data up to date; each
     // is null when not installed.
     struct Hooks {
-        // After an element was loaded or imported (context null from Load).
-        void (*afterAdd)(void* context, CElement* element) = nullptr;
+        // After an element was loaded or imported. stop: an import's
+        // request to stop (null from Load), which the hook may look at while
+        // it works through a large element, throwing its exception.
+        void (*afterAdd)(const CConversionStop* stop, CElement* element) = nullptr;
         // Before the library destroys an element.
         void (*beforeDelete)(CElement* element) = nullptr;
         // Recomputes an element's bounds.

@@ -9,20 +9,37 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 #include "../../swf/reader/swf_test_movie.h"
 #include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/editing/commands/element_commands.h"
+#include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/script/avm1/install.h"
+#include "Tessel/swf/reader/swf_reader.h"
 #include "support/deadline.h"
 
+// The address sanitizer's runtime, when the program links it: the libraries
+// under test are built with it in the sanitizer build, though the tests
+// themselves may be built without.
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace {
+
+// How many times a sanitizer's build takes the time of a plain one, at most.
+const int kSanitizerSlowdown = __asan_init ? 4 : 1;
 
 using namespace swf_test_movie;
 
@@ -405,6 +422,199 @@ TEST_F(SwfDocumentImportTest, ImportsRunOnAWorkerAndCancelLeavesTheDocumentAsItW
     EXPECT_NE(converter.thread, std::this_thread::get_id());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_GT(Symbols().GetCounts().size(), symbols);
+}
+
+// Teeth of the huge shape below: 400,000 edges, a quarter as many in a
+// sanitizer's build, so that freeing what a stopped phase made stays as
+// quick as in a plain build.
+const int kHugeShapeTeeth = 200000 / kSanitizerSlowdown;
+
+// A movie placing one shape of teeth x 2 straight edges: a saw of teeth
+// 20 twips wide and 200 high that never crosses itself, closed below, filled
+// red.
+Bytes HugeShapeMovie(int teeth) {
+    const std::int32_t width = 40 * teeth;
+    Body shape;
+    shape.U16(1);
+    // The bounds, 25-bit fields.
+    shape.Bits(25, 5).Bits(0, 25).Bits(static_cast<std::uint32_t>(width), 25).Bits(0, 25).Bits(600, 25);
+    shape.used = 8;
+    shape.U8(1).U8(0x00).U8(0xFF).U8(0).U8(0).U8(0);  // one solid red fill, no lines
+    shape.Bits(1, 4).Bits(0, 4);                          // one fill bit, no line bits
+    // A move to (0, 200) taking fill 1.
+    shape.Bits(0, 1).Bits(0x05, 5).Bits(10, 5).Bits(0, 10).Bits(200, 10).Bits(1, 1);
+    // General straight edges of 9-bit deltas.
+    auto line = [&shape](std::int32_t dx, std::int32_t dy) {
+        shape.Bits(1, 1).Bits(1, 1).Bits(9 - 2, 4).Bits(1, 1);
+        shape.Bits(static_cast<std::uint32_t>(dx) & 0x1FF, 9).Bits(static_cast<std::uint32_t>(dy) & 0x1FF, 9);
+    };
+    for (int i = 0; i < teeth; ++i) {
+        line(20, -200);
+        line(20, 200);
+    }
+    line(0, 200);
+    for (std::int32_t left = width; left > 0; left -= 200) line(-std::min<std::int32_t>(200, left), 0);
+    line(0, -200);
+    shape.Bits(0, 6);  // the end record
+    Movie m;
+    m.Add(Tag(2, shape.b));
+    m.Add(26, Place2(0x02, 1, 1)).ShowFrame().End();
+    return m.Build();
+}
+
+double ThreadCpuMs(clockid_t clock) {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0) return -1.0;
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One run of a phase of an import on a worker thread of its own.
+struct PhaseRun {
+    // The worker's processor time in the phase, and after the stop.
+    double phaseMs = 0.0;
+    double afterStopMs = 0.0;
+    // Whether the stop was asked while the phase ran.
+    bool stoppedWhileRunning = false;
+    // From the stop to the phase's end.
+    std::chrono::steady_clock::duration waited{};
+};
+
+// Runs run on a worker; run calls begin where the phase begins (what it
+// did before does not count). With stopAtMs not negative, stop is called
+// once the phase has used that much processor time.
+PhaseRun RunPhase(const std::function<void(const std::function<void()>& begin)>& run, double stopAtMs,
+                  const std::function<void()>& stop) {
+    PhaseRun result;
+    std::atomic<bool> begun{false}, ended{false};
+    std::atomic<clockid_t> clock{};
+    double beginMs = 0.0, endMs = 0.0;
+    std::thread worker([&] {
+        clockid_t own{};
+        pthread_getcpuclockid(pthread_self(), &own);
+        clock = own;
+        run([&] {
+            beginMs = ThreadCpuMs(own);
+            begun = true;
+        });
+        endMs = ThreadCpuMs(own);
+        ended = true;
+    });
+    double stopMs = 0.0;
+    std::chrono::steady_clock::time_point asked{};
+    if (stopAtMs >= 0.0) {
+        for (;;) {
+            if (ended) break;
+            if (begun) {
+                const double now = ThreadCpuMs(clock);
+                if (now >= beginMs + stopAtMs) {
+                    stopMs = now;
+                    break;
+                }
+            }
+            std::this_thread::yield();
+        }
+        asked = std::chrono::steady_clock::now();
+        result.stoppedWhileRunning = !ended;
+        stop();
+    }
+    worker.join();
+    result.waited = std::chrono::steady_clock::now() - asked;
+    result.phaseMs = endMs - beginMs;
+    result.afterStopMs = endMs - stopMs;
+    return result;
+}
+
+// A stop asked a quarter of the way into a phase that takes the drawing's
+// one huge shape through (its outline built, stored back, merged) ends the
+// phase at once: the worker goes on for a small part of the phase's time,
+// and the stop never waits longer than a moment.
+void ExpectStoppedAtOnce(const PhaseRun& unstopped, const PhaseRun& stopped) {
+    ASSERT_GT(unstopped.phaseMs, 0.0);
+    EXPECT_TRUE(stopped.stoppedWhileRunning) << "the phase ended before the stop";
+    EXPECT_LT(stopped.afterStopMs, unstopped.phaseMs / 2)
+        << "the phase took " << unstopped.phaseMs << " ms, and went on for " << stopped.afterStopMs
+        << " ms after the stop";
+    EXPECT_LT(stopped.waited, test_support::Scaled(std::chrono::milliseconds(200 * kSanitizerSlowdown)))
+        << std::chrono::duration<double>(stopped.waited).count() << " s";
+}
+
+// The elements of the library, taken out of it, as the vector insertion
+// takes them.
+std::vector<CElement*> TakeAll(CLibrary& library) {
+    std::vector<CElement*> taken;
+    for (auto& element : library.elements)
+        if (element) taken.push_back(element.release());
+    library.elements.clear();
+    return taken;
+}
+
+TEST_F(SwfDocumentImportTest, ACancelWhileAHugeShapeIsImportedEndsTheImportAtOnce) {
+    const std::string path = Write("saw.swf", HugeShapeMovie(kHugeShapeTeeth));
+    CSwfReader reader;
+    ASSERT_TRUE(reader.ParseFile(path.c_str()));
+    bool imported = false;
+    CImportedSwf out;
+    const auto import = [&](const std::function<void()>& begin) {
+        begin();
+        imported = ImportParsedSwf(reader, out);
+    };
+    const PhaseRun unstopped = RunPhase(import, -1.0, [] {});
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(out.library->elements.size(), 1u);
+    out = CImportedSwf();
+    const PhaseRun stopped = RunPhase(import, unstopped.phaseMs / 4, [&] { reader.cancel = true; });
+    ExpectStoppedAtOnce(unstopped, stopped);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(out.library, nullptr);
+    EXPECT_EQ(out.clip, nullptr);
+}
+
+TEST_F(SwfDocumentImportTest, ACancelWhileAHugeShapeIsMergedEndsTheMergeAtOnce) {
+    const std::string path = Write("saw.swf", HugeShapeMovie(kHugeShapeTeeth));
+    CSwfReader reader;
+    ASSERT_TRUE(reader.ParseFile(path.c_str()));
+    const CConversionStop stop(&reader.cancel);
+    std::unique_ptr<CElement> drawing;
+    std::vector<CElement*> elements;
+    CImportedSwf imported;
+    int stopped = 0;
+    // Imported as the insertion imports it, then merged into one shape.
+    const auto merge = [&](const std::function<void()>& begin) {
+        ASSERT_TRUE(ImportParsedSwf(reader, imported));
+        CContextLibraryScope scope(imported.library.get());
+        std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
+        imported.clip->timeline = std::make_unique<CTimeline>();
+        timeline->owner = nullptr;
+        timeline->flags |= CTimeline::kGroupTimeline;
+        elements = TakeAll(*imported.library);
+        begin();
+        try {
+            drawing = CombineVectorDrawing(elements, std::move(timeline), "saw", &stop);
+        } catch (const CXMFException& e) {
+            if (e.GetCode() == XmfError::Stopped) ++stopped;
+        }
+    };
+    const auto discard = [&] {
+        {
+            CContextLibraryScope scope(imported.library.get());
+            DeleteElement(drawing.release());
+            for (CElement* element : elements) DeleteElement(element);
+            elements.clear();
+        }
+        imported = CImportedSwf();
+    };
+    const PhaseRun unstopped = RunPhase(merge, -1.0, [] {});
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_TRUE(elements.empty());
+    discard();
+    const PhaseRun asked = RunPhase(merge, unstopped.phaseMs / 4, [&] { reader.cancel = true; });
+    ExpectStoppedAtOnce(unstopped, asked);
+    // The stop's exception, the merged shape gone; the file's shape, when
+    // not yet merged, is left for the caller to free as after any Cancel.
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(drawing, nullptr);
+    EXPECT_LE(elements.size(), 1u);
+    discard();
 }
 
 TEST_F(SwfDocumentImportTest, ImportedTextsAreRichTextsLaidOutAgain) {

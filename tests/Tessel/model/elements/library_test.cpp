@@ -47,8 +47,8 @@ int g_beforeDeleteCalls = 0;
 int g_afterAddCalls = 0;
 int g_afterLoadCalls = 0;
 void CountBeforeDelete(CElement*) { ++g_beforeDeleteCalls; }
-void CountAfterAdd(void* context, CElement*) {
-    EXPECT_EQ(context, nullptr);
+void CountAfterAdd(const CConversionStop* stop, CElement*) {
+    EXPECT_EQ(stop, nullptr);
     ++g_afterAddCalls;
 }
 void CountAfterLoad(CElement*) { ++g_afterLoadCalls; }
