@@ -46,6 +46,12 @@ constexpr std::size_t kMaxCutPieces = kNonZeroCutPieces;
 constexpr std::size_t kMaxCutPoints = 2 * kNonZeroCutCrossings;
 constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
 constexpr std::size_t kMaxCellEntries = 8'000'000;
+// The pairs of pieces that come near each other that the first round keeps
+// for the next (past them, the next looks at all pairs again).
+constexpr std::size_t kMaxNearPairs = kMaxCutPoints;
+// The most pairs of parts, on average a part, that the round after the
+// first looks at near where the first cut (the cells cost about as much).
+constexpr std::size_t kNearTestsPerPiece = 16;
 // The steps of a long loop between two looks at the request to stop.
 constexpr std::size_t kStepsBetweenStops = 4096;
 constexpr int kMaxCutRounds = 16;
@@ -158,6 +164,33 @@ bool PassesNear(const Piece& piece, PathPoint p)
     return left && right;
 }
 
+// Whether the piece meets the square of side two twips centred on p, its
+// edge included.
+bool MeetsSquare(const Piece& piece, PathPoint p)
+{
+    const int64_t ax = piece.a.x, ay = piece.a.y, bx = piece.b.x, by = piece.b.y;
+    if (std::max(ax, bx) < p.x - 1 || std::min(ax, bx) > p.x + 1 || std::max(ay, by) < p.y - 1 || std::min(ay, by) > p.y + 1)
+        return false;
+    // The piece's line has corners on both sides or on it.
+    const int64_t dx = bx - ax, dy = by - ay;
+    bool left = false, right = false;
+    for (const int64_t cx : {int64_t{p.x} - 1, int64_t{p.x} + 1}) {
+        for (const int64_t cy : {int64_t{p.y} - 1, int64_t{p.y} + 1}) {
+            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
+            left = left || c >= 0;
+            right = right || c <= 0;
+        }
+    }
+    return left && right;
+}
+
+// Whether two pieces come within a twip of each other along x and y (the
+// nearest points of two pieces that do not cross include an end).
+bool WithinTwip(const Piece& p, const Piece& q)
+{
+    return MeetsSquare(p, q.a) || MeetsSquare(p, q.b) || MeetsSquare(q, p.a) || MeetsSquare(q, p.b);
+}
+
 // Where along a→b (0 at a, 1 at b) it crosses the piece c→d, for two
 // pieces that cross properly.
 double CrossingAlong(PathPoint a, PathPoint b, PathPoint c, PathPoint d)
@@ -200,7 +233,10 @@ struct Listed {
 // through (a cell's pieces from first[c] to first[c + 1] in listed).
 class CPieceGrid {
 public:
-    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, const CConversionStop* stop)
+    // beside: whether each piece is also listed in the cells that hold a
+    // point within a twip of it (see AddCells).
+    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool beside, const CConversionStop* stop)
+        : m_beside(beside ? 1 : 0)
     {
         const std::size_t n = pieces.size();
         int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
@@ -254,7 +290,8 @@ public:
             }
         }
         auto mayMeet = [&](const Piece& p) {
-            const int64_t c0 = Column(std::min(p.a.x, p.b.x)) / kBlockCells, c1 = Column(std::max(p.a.x, p.b.x)) / kBlockCells;
+            const int64_t c0 = Column(int64_t{std::min(p.a.x, p.b.x)} - m_beside) / kBlockCells;
+            const int64_t c1 = Column(int64_t{std::max(p.a.x, p.b.x)} + m_beside) / kBlockCells;
             const int64_t r0 = Row(double(std::min(p.a.y, p.b.y)) - 2.0) / kBlockCells;
             const int64_t r1 = Row(double(std::max(p.a.y, p.b.y)) + 2.0) / kBlockCells;
             for (int64_t row = r0; row <= r1; ++row) {
@@ -307,7 +344,7 @@ public:
     bool complete = true;
 
 private:
-    int64_t Column(int32_t x) const { return std::min((int64_t{x} - m_x0) / m_cellWidth, m_columns - 1); }
+    int64_t Column(int64_t x) const { return std::clamp((x - m_x0) / m_cellWidth, int64_t{0}, m_columns - 1); }
     int64_t Row(double y) const
     {
         const double t = (y - double(m_y0)) * m_rowScale;
@@ -315,12 +352,14 @@ private:
     }
 
     // Calls add with every cell the piece runs through, and with cells a
-    // twip beside it, column by column.
+    // twip beside it, column by column. Beside, with every cell that holds
+    // a point within a twip of it along x and y: two pieces that come that
+    // close are listed together in the cell of either's point.
     template <class Add>
     void AddCells(const Piece& p, Add add) const
     {
         const PathPoint l = p.a.x <= p.b.x ? p.a : p.b, r = p.a.x <= p.b.x ? p.b : p.a;
-        const int64_t c0 = Column(l.x), c1 = Column(r.x);
+        const int64_t c0 = Column(int64_t{l.x} - m_beside), c1 = Column(int64_t{r.x} + m_beside);
         if (c0 == c1) {
             const int64_t r0 = Row(double(std::min(l.y, r.y)) - 1.0), r1 = Row(double(std::max(l.y, r.y)) + 1.0);
             for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c0);
@@ -329,22 +368,64 @@ private:
         for (int64_t c = c0; c <= c1; ++c) {
             double ya = l.y, yb = r.y;
             if (r.x != l.x) {
+                // The piece over the column (and, beside, a twip either side of it).
                 const double slope = (double(r.y) - l.y) / (double(r.x) - l.x);
-                const double xa = std::max<double>(l.x, double(m_x0 + c * m_cellWidth));
-                const double xb = std::min<double>(r.x, double(m_x0 + (c + 1) * m_cellWidth));
+                const double xa = std::clamp(double(m_x0 + c * m_cellWidth - m_beside), double(l.x), double(r.x));
+                const double xb = std::clamp(double(m_x0 + (c + 1) * m_cellWidth + m_beside), double(l.x), double(r.x));
                 ya = l.y + slope * (xa - l.x);
                 yb = l.y + slope * (xb - l.x);
             }
-            const int64_t r0 = Row(std::min(ya, yb) - 1.0), r1 = Row(std::max(ya, yb) + 1.0);
+            // Beside, half a twip more for the rounding of ya and yb.
+            const double margin = 1.0 + 0.5 * double(m_beside);
+            const int64_t r0 = Row(std::min(ya, yb) - margin), r1 = Row(std::max(ya, yb) + margin);
             for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c);
         }
     }
 
     // The side, in cells, of the blocks that tell pieces far from every listed cell.
     static constexpr int64_t kBlockCells = 8;
+    int64_t m_beside = 0;
     int64_t m_x0 = 0, m_y0 = 0, m_columns = 1, m_rows = 1, m_cellWidth = 1, m_cellHeight = 1;
     double m_rowScale = 1.0;
 };
+
+// The pieces of a first round of cutting as they were, and the parts each
+// was cut into (their numbers from first[i] to first[i + 1] in parts, in
+// order along it, the piece's own number first); and the pairs of its
+// pieces that came within a twip of each other (the smaller number in the
+// high half), each crossing pair once.
+struct FirstRound {
+    BigVector<Piece> before;
+    BigVector<uint32_t> first, parts;
+    BigVector<uint64_t> near;
+    bool nearComplete = true;  // false past kMaxNearPairs
+};
+
+// The cut points in order of their piece and then of their point, each once.
+void CompactCuts(BigVector<Cut>& found, std::size_t pieceCount)
+{
+    auto order = [](const Cut& a, const Cut& b) {
+        return a.piece != b.piece ? a.piece < b.piece
+                                  : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
+    };
+    // By piece through their counts, then each piece's few by point.
+    BigVector<uint32_t> start(pieceCount + 1, 0);
+    for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    BigVector<Cut> sorted(found.size());
+    {
+        BigVector<uint32_t> next(start.begin(), start.end() - 1);
+        for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
+    }
+    found.clear();
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
+        if (begin == end)
+            continue;
+        std::sort(begin, end, order);
+        found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
+    }
+}
 
 // The cut points of every piece, found among the pairs of pieces that share
 // a cell and whose boxes meet, at least one of them fresh (the others were
@@ -352,37 +433,16 @@ private:
 // piece is cut, else it holds them by piece. False when there are too
 // many, or too many pairs to look at.
 FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool snap,
-                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
+                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop,
+                          FirstRound* record = nullptr)
 {
     found.clear();
-    CPieceGrid grid(pieces, fresh, stop);
+    CPieceGrid grid(pieces, fresh, record != nullptr, stop);
     ThrowIfStopped(stop);
     if (!grid.complete)
         return FillRegionResult::TooLarge;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
-    auto compact = [&found, &pieces] {
-        auto order = [](const Cut& a, const Cut& b) {
-            return a.piece != b.piece ? a.piece < b.piece
-                                      : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
-        };
-        // By piece through their counts, then each piece's few by point.
-        BigVector<uint32_t> start(pieces.size() + 1, 0);
-        for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        BigVector<Cut> sorted(found.size());
-        {
-            BigVector<uint32_t> next(start.begin(), start.end() - 1);
-            for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
-        }
-        found.clear();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
-            if (begin == end)
-                continue;
-            std::sort(begin, end, order);
-            found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
-        }
-    };
+    auto compact = [&found, &pieces] { CompactCuts(found, pieces.size()); };
     std::size_t held = kMaxCutPoints;
     auto keep = [&]() {
         if (found.size() <= held)
@@ -417,11 +477,21 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                 if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
                 PathPoint x;
-                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x)) {
+                const bool crossing = CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x);
+                // A pair that shares several cells is looked at in each:
+                // its crossing is kept in the one cell that holds it.
+                const bool keptHere = crossing && grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c;
+                if (record && record->nearComplete && (keptHere || (!crossing && WithinTwip(p, q)))) {
+                    const uint64_t i = pi->index, j = qi->index;
+                    record->nearComplete = record->near.size() < kMaxNearPairs;
+                    if (record->nearComplete)
+                        record->near.push_back(std::min(i, j) << 32 | std::max(i, j));
+                    else
+                        BigVector<uint64_t>().swap(record->near);
+                }
+                if (crossing) {
                     crossings.push_back(x);
-                    // A pair that shares several cells is looked at in each:
-                    // its crossing is kept in the one cell that holds it.
-                    if (grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
+                    if (keptHere) {
                         found.push_back({static_cast<int>(pi->index), x});
                         found.push_back({static_cast<int>(qi->index), x});
                     }
@@ -453,6 +523,127 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         }
     }
     compact();
+    return FillRegionResult::Cut;
+}
+
+// The stretch of the piece `along` that lies within `reach` twips (along x
+// and y) of the piece `other`, in the measure (p - a)·(b - a) along it from
+// its start a to its end b, widened by `widen` twips each way along x and
+// y; false when no point of it lies that close. The points within reach of
+// a piece are those of its box widened by reach that lie no farther from
+// its line than a square of side 2 reach centred on the line reaches.
+bool NearStretch(const Piece& along, const Piece& other, double reach, double widen, double& from, double& to)
+{
+    const double cx = along.a.x, cy = along.a.y, dx = double(along.b.x) - cx, dy = double(along.b.y) - cy;
+    const double ax = other.a.x, ay = other.a.y, ex = double(other.b.x) - ax, ey = double(other.b.y) - ay;
+    double t0 = 0.0, t1 = 1.0;
+    // Keeps the t where lo <= base + t slope <= hi.
+    auto clip = [&](double base, double slope, double lo, double hi) {
+        if (slope == 0.0) {
+            if (base < lo || base > hi)
+                t1 = -1.0;
+            return;
+        }
+        double u = (lo - base) / slope, v = (hi - base) / slope;
+        if (u > v)
+            std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    };
+    clip(cx, dx, std::min(ax, ax + ex) - reach, std::max(ax, ax + ex) + reach);
+    clip(cy, dy, std::min(ay, ay + ey) - reach, std::max(ay, ay + ey) + reach);
+    const double width = reach * (std::abs(ex) + std::abs(ey));
+    clip(ex * (cy - ay) - ey * (cx - ax), ex * dy - ey * dx, -width, width);
+    if (t0 > t1)
+        return false;
+    const double length2 = dx * dx + dy * dy, margin = widen * (std::abs(dx) + std::abs(dy));
+    from = t0 * length2 - margin;
+    to = t1 * length2 + margin;
+    return true;
+}
+
+// The cut points of the round after the first, found among the parts of
+// the pairs of pieces that came near each other in it. Every point where
+// the first round cut a piece lies within half a twip of it along x and y
+// (a crossing point rounded, or a point it passed that close to), and so
+// does every point of its parts: two parts meet only where their pieces
+// came within a twip of each other, and only along the stretches of those
+// pieces that lie that close. Cuts as FindCuts gives them. Where pieces
+// run so close over so long (crossing at shallow angles in a crowd) that
+// this would look at more than kNearTestsPerPiece pairs of parts a part,
+// it stops, leaving looked false and found empty: the cells then look.
+FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& first, BigVector<Cut>& found,
+                              std::size_t& pairTests, const CConversionStop* stop, bool& looked)
+{
+    looked = false;
+    found.clear();
+    // A point of a part lies within half a twip of a point of its piece,
+    // which lies within a twip of the other piece where the parts meet;
+    // the sixteenth more covers the rounding of the measures.
+    constexpr double kReach = 1.0 + 1.0 / 16, kWiden = 0.5 + 1.0 / 16;
+    using Parts = std::span<const uint32_t>;
+    // The parts of piece i that run along the stretch of it near piece j.
+    auto nearParts = [&](uint32_t i, uint32_t j) {
+        const Piece& piece = first.before[i];
+        const Parts all(first.parts.data() + first.first[i], first.first[i + 1] - first.first[i]);
+        double from = 0, to = 0;
+        if (!NearStretch(piece, first.before[j], kReach, kWiden, from, to))
+            return Parts();
+        const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
+        auto along = [&](PathPoint p) { return double((int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy); };
+        const auto begin = std::partition_point(all.begin(), all.end(), [&](uint32_t k) { return along(pieces[k].b) < from; });
+        auto end = begin;
+        while (end != all.end() && along(pieces[*end].a) <= to) ++end;
+        return Parts(begin, end);
+    };
+    auto cut = [&](uint32_t i) { return first.first[i + 1] - first.first[i] > 1; };
+    const std::size_t budget = kNearTestsPerPiece * pieces.size();
+    std::size_t tests = 0;
+    for (std::size_t k = 0; k < first.near.size(); ++k) {
+        if (k % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const uint64_t pair = first.near[k];
+        const auto i = static_cast<uint32_t>(pair >> 32), j = static_cast<uint32_t>(pair);
+        // Two pieces left whole were looked at together before.
+        if ((k > 0 && pair == first.near[k - 1]) || (!cut(i) && !cut(j)))
+            continue;
+        const Parts ps = nearParts(i, j), qs = nearParts(j, i);
+        tests += ps.size() * qs.size();
+        if (tests > budget) {
+            found.clear();
+            return FillRegionResult::Cut;
+        }
+        for (const uint32_t p : ps) {
+            for (const uint32_t q : qs) {
+                if (++pairTests > kMaxPairTests)
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                const Piece& a = pieces[p];
+                const Piece& b = pieces[q];
+                if (std::max(a.a.x, a.b.x) < std::min(b.a.x, b.b.x) || std::max(b.a.x, b.b.x) < std::min(a.a.x, a.b.x) ||
+                    std::max(a.a.y, a.b.y) < std::min(b.a.y, b.b.y) || std::max(b.a.y, b.b.y) < std::min(a.a.y, a.b.y))
+                    continue;
+                // In the order of their left ends, as a cell takes them (the
+                // rounding of the crossing point depends on the order).
+                const int32_t aLeft = std::min(a.a.x, a.b.x), bLeft = std::min(b.a.x, b.b.x);
+                const bool aFirst = aLeft != bLeft ? aLeft < bLeft : p < q;
+                const uint32_t f = aFirst ? p : q, g = aFirst ? q : p;
+                PathPoint x;
+                if (CutPair(static_cast<int>(f), pieces[f], static_cast<int>(g), pieces[g], false, found, &x)) {
+                    found.push_back({static_cast<int>(f), x});
+                    found.push_back({static_cast<int>(g), x});
+                }
+            }
+        }
+        if (found.size() > 2 * kMaxCutPoints) {
+            CompactCuts(found, pieces.size());
+            if (found.size() > kMaxCutPoints)
+                return FillRegionResult::TooLarge;
+        }
+    }
+    looked = true;
+    CompactCuts(found, pieces.size());
     return FillRegionResult::Cut;
 }
 
@@ -564,10 +755,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
     BigVector<Cut> firstCuts;
+    FirstRound first;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
         const FillRegionResult found =
-            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
+            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop, &first);
         if (found != FillRegionResult::Cut)
             return found;
         if (firstCuts.empty()) {
@@ -595,10 +787,19 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         if (round == 0 && foundFirst) {
             cuts.swap(firstCuts);
         } else {
-            const FillRegionResult found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop);
+            // The round after the first looks only where the first's
+            // rounding may have moved pieces across others.
+            bool looked = false;
+            FillRegionResult found = FillRegionResult::Cut;
+            if (round == 1 && first.nearComplete)
+                found = FindCutsNear(pieces, first, cuts, pairTests, stop, looked);
+            if (!looked && found == FillRegionResult::Cut)
+                found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop, round == 0 ? &first : nullptr);
             if (found != FillRegionResult::Cut)
                 return found;
         }
+        if (round == 1)
+            first = FirstRound();
         if (cuts.empty())
             break;
         // Each cut point makes one more piece: decided before they are made.
@@ -609,6 +810,14 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         std::fill(fresh.begin(), fresh.end(), false);
         BigVector<PathPoint> points;
         BigVector<Piece> parts;
+        // The first round's pieces and where their further parts go, for the next round.
+        const bool recording = round == 0 && first.nearComplete;
+        BigVector<uint32_t> extraFirst, extraCount;
+        if (recording) {
+            first.before.assign(pieces.begin(), pieces.end());
+            extraFirst.assign(pieces.size(), 0);
+            extraCount.assign(pieces.size(), 0);
+        }
         for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
             if (looked % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
@@ -621,8 +830,23 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             SplitPiece(pieces[i], points, parts);
             pieces[i] = parts.front();
             fresh[i] = true;
+            if (recording) {
+                extraFirst[i] = static_cast<uint32_t>(pieces.size());
+                extraCount[i] = static_cast<uint32_t>(parts.size() - 1);
+            }
             pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
             fresh.resize(pieces.size(), true);
+        }
+        if (recording) {
+            const std::size_t before = first.before.size();
+            first.first.assign(before + 1, 0);
+            first.parts.clear();
+            first.parts.reserve(pieces.size());
+            for (std::size_t i = 0; i < before; ++i) {
+                first.parts.push_back(static_cast<uint32_t>(i));
+                for (uint32_t k = 0; k < extraCount[i]; ++k) first.parts.push_back(extraFirst[i] + k);
+                first.first[i + 1] = static_cast<uint32_t>(first.parts.size());
+            }
         }
     }
     const std::size_t n = pieces.size();
@@ -635,7 +859,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
-    ThrowIfStopped(stop);
     SortByKey(ends);
     BigVector<uint64_t> vertexKeys;
     BigVector<PathPoint> vertices;
@@ -658,7 +881,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const int u = pieceFrom[i], v = pieceTo[i];
         stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
-    ThrowIfStopped(stop);
     SortByKey(stretches);
     BigVector<Edge> edges;
     BigVector<int> pieceEdge(n, -1);
@@ -673,7 +895,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         pieceEdge[i] = static_cast<int>(edges.size() - 1);
     }
 
-    ThrowIfStopped(stop);
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
     // from edges[e].u to .v, 2e + 1 back).
     const std::size_t vertexCount = vertices.size();
@@ -731,7 +952,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         } while (face[h] < 0);
         ++faceCount;
     }
-    ThrowIfStopped(stop);
     // Each region's half-edges: those of region f from faceFirst[f] to faceFirst[f + 1] in faceList.
     BigVector<int> faceFirst(static_cast<std::size_t>(faceCount) + 1, 0), faceList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++faceFirst[static_cast<std::size_t>(face[h]) + 1];
@@ -741,7 +961,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         for (std::size_t h = 0; h < halfCount; ++h) faceList[static_cast<std::size_t>(next[face[h]]++)] = static_cast<int>(h);
     }
 
-    ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
     BigVector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
@@ -821,7 +1040,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             byRight.push_back(static_cast<int>(e));
         }
     }
-    ThrowIfStopped(stop);
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
@@ -895,7 +1113,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     if (!differs)
         return FillRegionResult::Unchanged;
 
-    ThrowIfStopped(stop);
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
@@ -938,7 +1155,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
     }
 
-    ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
     // The kept edges leaving vertex v, from leaveFirst[v] to leaveEnd[v] in
     // leaving, the first kept last: the ones taken are dropped from the end.
