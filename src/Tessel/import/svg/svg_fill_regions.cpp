@@ -727,6 +727,8 @@ void SortByKey(BigVector<std::pair<uint64_t, uint32_t>>& items)
 FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
                                      const CConversionStop* stop)
 {
+    // The arrays of one round take the pages the arrays of the last freed.
+    const CHugePageReuse reuse;
     boundary.clear();
     // The path as straight pieces, each subpath closed.
     BigVector<Piece> pieces;
