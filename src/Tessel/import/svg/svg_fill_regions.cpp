@@ -144,24 +144,15 @@ struct Cut {
 // all meet at its centre).
 bool PassesNear(const Piece& piece, PathPoint p)
 {
-    // In half twips: the square's corners lie at whole numbers.
-    const int64_t ax = 2 * int64_t{piece.a.x}, ay = 2 * int64_t{piece.a.y};
-    const int64_t bx = 2 * int64_t{piece.b.x}, by = 2 * int64_t{piece.b.y};
-    const int64_t px = 2 * int64_t{p.x}, py = 2 * int64_t{p.y};
-    if (std::max(ax, bx) <= px - 1 || std::min(ax, bx) >= px + 1 || std::max(ay, by) <= py - 1 ||
-        std::min(ay, by) >= py + 1)
+    if (std::max(piece.a.x, piece.b.x) < p.x || std::min(piece.a.x, piece.b.x) > p.x ||
+        std::max(piece.a.y, piece.b.y) < p.y || std::min(piece.a.y, piece.b.y) > p.y)
         return false;
-    // The piece's line has corners strictly on both sides.
-    const int64_t dx = bx - ax, dy = by - ay;
-    bool left = false, right = false;
-    for (const int64_t cx : {px - 1, px + 1}) {
-        for (const int64_t cy : {py - 1, py + 1}) {
-            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
-            left = left || c > 0;
-            right = right || c < 0;
-        }
-    }
-    return left && right;
+    // The piece's line has corners of the square strictly on both sides:
+    // they lie at c ± (dx - dy) / 2 and c ± (dx + dy) / 2 across it, where
+    // c is p's place across it.
+    const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
+    const int64_t c = Cross(dx, dy, int64_t{p.x} - piece.a.x, int64_t{p.y} - piece.a.y);
+    return 2 * (c < 0 ? -c : c) < std::abs(dx) + std::abs(dy);
 }
 
 // Whether the piece meets the square of side two twips centred on p, its
@@ -171,17 +162,10 @@ bool MeetsSquare(const Piece& piece, PathPoint p)
     const int64_t ax = piece.a.x, ay = piece.a.y, bx = piece.b.x, by = piece.b.y;
     if (std::max(ax, bx) < p.x - 1 || std::min(ax, bx) > p.x + 1 || std::max(ay, by) < p.y - 1 || std::min(ay, by) > p.y + 1)
         return false;
-    // The piece's line has corners on both sides or on it.
+    // The piece's line has corners on both sides or on it (as in PassesNear).
     const int64_t dx = bx - ax, dy = by - ay;
-    bool left = false, right = false;
-    for (const int64_t cx : {int64_t{p.x} - 1, int64_t{p.x} + 1}) {
-        for (const int64_t cy : {int64_t{p.y} - 1, int64_t{p.y} + 1}) {
-            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
-            left = left || c >= 0;
-            right = right || c <= 0;
-        }
-    }
-    return left && right;
+    const int64_t c = Cross(dx, dy, p.x - ax, p.y - ay);
+    return (c < 0 ? -c : c) <= std::abs(dx) + std::abs(dy);
 }
 
 // Whether two pieces come within a twip of each other along x and y (the
@@ -508,6 +492,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         for (auto pi = begin; pi != end; ++pi) {
             const Piece p{pi->a, pi->b, -1};
             const int32_t l = std::min(p.a.x, p.b.x), r = std::max(p.a.x, p.b.x);
+            const int32_t bottom = std::min(p.a.y, p.b.y), top = std::max(p.a.y, p.b.y);
             auto x = std::lower_bound(crossings.begin(), crossings.end(), l,
                                       [](PathPoint k, int32_t v) { return k.x < v; });
             for (; x != crossings.end() && x->x <= r; ++x) {
@@ -515,6 +500,9 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     return FillRegionResult::TooMuchWork;
                 if (pairTests % kStepsBetweenStops == 0)
                     ThrowIfStopped(stop);
+                // A piece whose whole-twip ends span no row of the point passes no nearer than half a twip.
+                if (x->y < bottom || x->y > top)
+                    continue;
                 if (!(*x == p.a) && !(*x == p.b) && PassesNear(p, *x))
                     found.push_back({static_cast<int>(pi->index), *x});
             }
