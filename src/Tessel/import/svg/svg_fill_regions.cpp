@@ -22,7 +22,10 @@
 // pieces that may meet are found through a grid of cells over the path's
 // box, about as many cells as pieces, each piece listed in the cells it
 // runs through: the work grows with the pieces and their crossings, not
-// with every pair. The regions come from the cut's planar map (each
+// with every pair. The round after the first looks only at the parts of
+// the pairs of pieces that came within a twip of each other in it, where
+// they did: no part strays further than half a twip from its piece. The
+// regions come from the cut's planar map (each
 // vertex's edges in order of their angle), so the kept edges always close
 // up, whatever the rounding. A region's winding number is carried from
 // region to region across the edges; outside each connected part of the
@@ -833,6 +836,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             first.parts.clear();
             first.parts.reserve(pieces.size());
             for (std::size_t i = 0; i < before; ++i) {
+                if (i % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
                 first.parts.push_back(static_cast<uint32_t>(i));
                 for (uint32_t k = 0; k < extraCount[i]; ++k) first.parts.push_back(extraFirst[i] + k);
                 first.first[i + 1] = static_cast<uint32_t>(first.parts.size());
