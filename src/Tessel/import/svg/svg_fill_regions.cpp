@@ -251,10 +251,13 @@ public:
         m_rowScale = 1.0 / double(m_cellHeight);
         // Only the cells that fresh pieces run through are listed: the other
         // pieces in them are looked at against the fresh ones alone.
+        // Where all are fresh (a first round), every cell they run through is.
         const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
-        BigVector<bool> wanted(cells, false);
-        std::size_t marks = 0;
-        for (std::size_t i = 0; i < n && complete; ++i) {
+        const bool allFresh = std::find(fresh.begin(), fresh.end(), false) == fresh.end();
+        BigVector<bool> wanted(allFresh ? 0 : cells, false);
+        std::size_t marks = allFresh ? n : 0;
+        complete = marks <= kMaxCellEntries;
+        for (std::size_t i = 0; i < n && complete && !allFresh; ++i) {
             if (fresh[i]) {
                 AddCells(pieces[i], [&](int64_t cell) { wanted[static_cast<std::size_t>(cell)] = true; });
                 complete = ++marks <= kMaxCellEntries;
@@ -265,7 +268,7 @@ public:
         // cells they run through) whether they may run through a listed cell.
         const int64_t blockColumns = (m_columns + kBlockCells - 1) / kBlockCells;
         const int64_t blockRows = (m_rows + kBlockCells - 1) / kBlockCells;
-        const bool sparse = marks < cells / 16;
+        const bool sparse = !allFresh && marks < cells / 16;
         BigVector<bool> wantedBlock;
         if (sparse) {
             wantedBlock.assign(static_cast<std::size_t>(blockColumns * blockRows), false);
@@ -297,7 +300,7 @@ public:
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
             AddCells(pieces[i], [&](int64_t cell) {
-                if (wanted[static_cast<std::size_t>(cell)])
+                if (allFresh || wanted[static_cast<std::size_t>(cell)])
                     entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
             });
             complete = entries.size() <= kMaxCellEntries;
