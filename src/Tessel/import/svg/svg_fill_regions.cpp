@@ -910,7 +910,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    BigVector<int> position(halfCount);
+    // The half-edge before each around its origin, the last before the first.
+    BigVector<int> before(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (v % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -930,7 +931,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             const int64_t c = Cross(dg.first, dg.second, dh.first, dh.second);
             return c != 0 ? c > 0 : g < h;
         });
-        for (std::size_t k = 0; k < list.size(); ++k) position[list[k]] = static_cast<int>(k);
+        for (std::size_t k = 0; k < list.size(); ++k) before[list[k]] = list[(k + list.size() - 1) % list.size()];
     }
 
     // The regions: each the walk that keeps it on its left.
@@ -944,9 +945,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         std::size_t h = start;
         do {
             face[h] = faceCount;
-            const std::size_t twin = h ^ 1;
-            const std::span<int> list = around(static_cast<std::size_t>(origin(twin)));
-            h = static_cast<std::size_t>(list[(position[twin] + list.size() - 1) % list.size()]);
+            h = static_cast<std::size_t>(before[h ^ 1]);
         } while (face[h] < 0);
         ++faceCount;
     }
