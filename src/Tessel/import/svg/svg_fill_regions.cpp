@@ -751,11 +751,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
     BigVector<Cut> firstCuts;
-    FirstRound first;
+    FirstRound firstRound;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
         const FillRegionResult found =
-            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop, &first);
+            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop, &firstRound);
         if (found != FillRegionResult::Cut)
             return found;
         if (firstCuts.empty()) {
@@ -787,15 +787,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             // rounding may have moved pieces across others.
             bool looked = false;
             FillRegionResult found = FillRegionResult::Cut;
-            if (round == 1 && first.nearComplete)
-                found = FindCutsNear(pieces, first, cuts, pairTests, stop, looked);
+            if (round == 1 && firstRound.nearComplete)
+                found = FindCutsNear(pieces, firstRound, cuts, pairTests, stop, looked);
             if (!looked && found == FillRegionResult::Cut)
-                found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop, round == 0 ? &first : nullptr);
+                found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop, round == 0 ? &firstRound : nullptr);
             if (found != FillRegionResult::Cut)
                 return found;
         }
         if (round == 1)
-            first = FirstRound();
+            firstRound = FirstRound();
         if (cuts.empty())
             break;
         // Each cut point makes one more piece: decided before they are made.
@@ -807,10 +807,10 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         BigVector<PathPoint> points;
         BigVector<Piece> parts;
         // The first round's pieces and where their further parts go, for the next round.
-        const bool recording = round == 0 && first.nearComplete;
+        const bool recording = round == 0 && firstRound.nearComplete;
         BigVector<uint32_t> extraFirst, extraCount;
         if (recording) {
-            first.before.assign(pieces.begin(), pieces.end());
+            firstRound.before.assign(pieces.begin(), pieces.end());
             extraFirst.assign(pieces.size(), 0);
             extraCount.assign(pieces.size(), 0);
         }
@@ -834,16 +834,16 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             fresh.resize(pieces.size(), true);
         }
         if (recording) {
-            const std::size_t before = first.before.size();
-            first.first.assign(before + 1, 0);
-            first.parts.clear();
-            first.parts.reserve(pieces.size());
+            const std::size_t before = firstRound.before.size();
+            firstRound.first.assign(before + 1, 0);
+            firstRound.parts.clear();
+            firstRound.parts.reserve(pieces.size());
             for (std::size_t i = 0; i < before; ++i) {
                 if (i % kStepsBetweenStops == 0)
                     ThrowIfStopped(stop);
-                first.parts.push_back(static_cast<uint32_t>(i));
-                for (uint32_t k = 0; k < extraCount[i]; ++k) first.parts.push_back(extraFirst[i] + k);
-                first.first[i + 1] = static_cast<uint32_t>(first.parts.size());
+                firstRound.parts.push_back(static_cast<uint32_t>(i));
+                for (uint32_t k = 0; k < extraCount[i]; ++k) firstRound.parts.push_back(extraFirst[i] + k);
+                firstRound.first[i + 1] = static_cast<uint32_t>(firstRound.parts.size());
             }
         }
     }
