@@ -25,9 +25,8 @@
 // with every pair. The round after the first looks only at the parts of
 // the pairs of pieces that came within a twip of each other in it, where
 // they did: no part strays further than half a twip from its piece. The
-// regions come from the cut's planar map (each
-// vertex's edges in order of their angle), so the kept edges always close
-// up, whatever the rounding. A region's winding number is carried from
+// regions come from the cut's planar map (each vertex's edges in order of
+// their angle), so the kept edges always close up, whatever the rounding. A region's winding number is carried from
 // region to region across the edges; outside each connected part of the
 // map it is that of the region of the parts to its left that holds it,
 // found by a sweep over the map from left to right.
