@@ -405,9 +405,9 @@ std::string MakeHatching(int n)
 // and peak memory: eight whole runs on two busy cores read 2.13 to 2.92
 // for the star, 2.66 to 3.14 for the curves and 1.09 to 1.51 for the walk;
 // since the round after the first looks only near where the first cut,
-// four runs on a heavily loaded machine read 1.48 to 1.92, 2.4 to 2.61
-// and 0.85 to 1.47 (2.25 to 2.64, 2.59 to 3.71 and 1.24 to 1.36 before, in
-// turn with them), so that the cut is to be made faster still before they
+// three runs at a quiet moment read 1.73 to 1.93, 2.37 to 2.7 and 1.08
+// to 1.15 (2.64 to 2.67, 2.81 to 3.04 and 1.23 to 1.27 before, in turn
+// with them), so that the cut is to be made faster still before they
 // are held (README). Checked: "hatching_peak_MiB", the peak resident memory
 // of the child converting a hatching of 2,073,600 crossings, past the
 // cut's bound, at most 512 in its largest iteration (the bound of one
