@@ -111,13 +111,20 @@ PathPoint CrossingPoint(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1)
     return {Clamped(a0.x + RoundedQuotient(num * dax, den)), Clamped(a0.y + RoundedQuotient(num * day, den))};
 }
 
-void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
+// How many pieces of equal t-span a curve is cut into.
+int CurvePieces(const FillEdge& curve)
 {
     const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
     // A quadratic piece of a t-span h strays at most |p0 - 2c + p2| h^2 / 4 from its chord.
     const double ddx = double(p0.x) - 2.0 * c.x + p2.x, ddy = double(p0.y) - 2.0 * c.y + p2.y;
     const double stray = std::hypot(ddx, ddy) / 4.0;
-    const int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(stray / kFlatness)), 1.0, double(kMaxCurvePieces)));
+    return static_cast<int>(std::clamp(std::ceil(std::sqrt(stray / kFlatness)), 1.0, double(kMaxCurvePieces)));
+}
+
+void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
+{
+    const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
+    const int n = CurvePieces(curve);
     PathPoint from = p0;
     for (int i = 1; i <= n; ++i) {
         PathPoint to = p2;
@@ -723,8 +730,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // The arrays of one round take the pages the arrays of the last freed.
     const CHugePageReuse reuse;
     boundary.clear();
-    // The path as straight pieces, each subpath closed.
+    // The path as straight pieces, each subpath closed, in an array made
+    // once (grown, it would copy them and take new pages at each step).
     BigVector<Piece> pieces;
+    std::size_t most = 0;
+    for (const auto& subpath : subpaths) {
+        for (const FillEdge& edge : subpath) most += edge.curved ? static_cast<std::size_t>(CurvePieces(edge)) : 1;
+        ++most;
+    }
+    pieces.reserve(std::min(most, kMaxCutPieces + 1));
     BigVector<FillEdge> curves;
     int loops = 0;
     for (const auto& subpath : subpaths) {
@@ -800,6 +814,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         // Each cut point makes one more piece: decided before they are made.
         if (pieces.size() + cuts.size() > kMaxCutPieces)
             return FillRegionResult::TooLarge;
+        pieces.reserve(pieces.size() + cuts.size());
         // A cut piece's first part takes its place, the others go at the end
         // (the pieces of a curve lie together only while it is whole).
         std::fill(fresh.begin(), fresh.end(), false);
