@@ -22,9 +22,11 @@
 // pieces that may meet are found through a grid of cells over the path's
 // box, about as many cells as pieces, each piece listed in the cells it
 // runs through: the work grows with the pieces and their crossings, not
-// with every pair. The regions come from the cut's planar map (each
-// vertex's edges in order of their angle), so the kept edges always close
-// up, whatever the rounding. A region's winding number is carried from
+// with every pair. The round after the first looks only at the parts of
+// the pairs of pieces that came within a twip of each other in it, where
+// they did: no part strays further than half a twip from its piece. The
+// regions come from the cut's planar map (each vertex's edges in order of
+// their angle), so the kept edges always close up, whatever the rounding. A region's winding number is carried from
 // region to region across the edges; outside each connected part of the
 // map it is that of the region of the parts to its left that holds it,
 // found by a sweep over the map from left to right.
@@ -46,6 +48,12 @@ constexpr std::size_t kMaxCutPieces = kNonZeroCutPieces;
 constexpr std::size_t kMaxCutPoints = 2 * kNonZeroCutCrossings;
 constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
 constexpr std::size_t kMaxCellEntries = 8'000'000;
+// The pairs of pieces that come near each other that the first round keeps
+// for the next (past them, the next looks at all pairs again).
+constexpr std::size_t kMaxNearPairs = kMaxCutPoints;
+// The most pairs of parts, on average a part, that the round after the
+// first looks at near where the first cut (the cells cost about as much).
+constexpr std::size_t kNearTestsPerPiece = 16;
 // The steps of a long loop between two looks at the request to stop.
 constexpr std::size_t kStepsBetweenStops = 4096;
 constexpr int kMaxCutRounds = 16;
@@ -103,13 +111,20 @@ PathPoint CrossingPoint(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1)
     return {Clamped(a0.x + RoundedQuotient(num * dax, den)), Clamped(a0.y + RoundedQuotient(num * day, den))};
 }
 
-void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
+// How many pieces of equal t-span a curve is cut into.
+int CurvePieces(const FillEdge& curve)
 {
     const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
     // A quadratic piece of a t-span h strays at most |p0 - 2c + p2| h^2 / 4 from its chord.
     const double ddx = double(p0.x) - 2.0 * c.x + p2.x, ddy = double(p0.y) - 2.0 * c.y + p2.y;
     const double stray = std::hypot(ddx, ddy) / 4.0;
-    const int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(stray / kFlatness)), 1.0, double(kMaxCurvePieces)));
+    return static_cast<int>(std::clamp(std::ceil(std::sqrt(stray / kFlatness)), 1.0, double(kMaxCurvePieces)));
+}
+
+void CutCurve(const FillEdge& curve, int index, BigVector<Piece>& pieces)
+{
+    const PathPoint p0 = curve.from, c = curve.control, p2 = curve.to;
+    const int n = CurvePieces(curve);
     PathPoint from = p0;
     for (int i = 1; i <= n; ++i) {
         PathPoint to = p2;
@@ -138,24 +153,35 @@ struct Cut {
 // all meet at its centre).
 bool PassesNear(const Piece& piece, PathPoint p)
 {
-    // In half twips: the square's corners lie at whole numbers.
-    const int64_t ax = 2 * int64_t{piece.a.x}, ay = 2 * int64_t{piece.a.y};
-    const int64_t bx = 2 * int64_t{piece.b.x}, by = 2 * int64_t{piece.b.y};
-    const int64_t px = 2 * int64_t{p.x}, py = 2 * int64_t{p.y};
-    if (std::max(ax, bx) <= px - 1 || std::min(ax, bx) >= px + 1 || std::max(ay, by) <= py - 1 ||
-        std::min(ay, by) >= py + 1)
+    if (std::max(piece.a.x, piece.b.x) < p.x || std::min(piece.a.x, piece.b.x) > p.x ||
+        std::max(piece.a.y, piece.b.y) < p.y || std::min(piece.a.y, piece.b.y) > p.y)
         return false;
-    // The piece's line has corners strictly on both sides.
+    // The piece's line has corners of the square strictly on both sides:
+    // they lie at c ± (dx - dy) / 2 and c ± (dx + dy) / 2 across it, where
+    // c is p's place across it.
+    const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
+    const int64_t c = Cross(dx, dy, int64_t{p.x} - piece.a.x, int64_t{p.y} - piece.a.y);
+    return 2 * (c < 0 ? -c : c) < std::abs(dx) + std::abs(dy);
+}
+
+// Whether the piece meets the square of side two twips centred on p, its
+// edge included.
+bool MeetsSquare(const Piece& piece, PathPoint p)
+{
+    const int64_t ax = piece.a.x, ay = piece.a.y, bx = piece.b.x, by = piece.b.y;
+    if (std::max(ax, bx) < p.x - 1 || std::min(ax, bx) > p.x + 1 || std::max(ay, by) < p.y - 1 || std::min(ay, by) > p.y + 1)
+        return false;
+    // The piece's line has corners on both sides or on it (as in PassesNear).
     const int64_t dx = bx - ax, dy = by - ay;
-    bool left = false, right = false;
-    for (const int64_t cx : {px - 1, px + 1}) {
-        for (const int64_t cy : {py - 1, py + 1}) {
-            const int64_t c = Cross(dx, dy, cx - ax, cy - ay);
-            left = left || c > 0;
-            right = right || c < 0;
-        }
-    }
-    return left && right;
+    const int64_t c = Cross(dx, dy, p.x - ax, p.y - ay);
+    return (c < 0 ? -c : c) <= std::abs(dx) + std::abs(dy);
+}
+
+// Whether two pieces come within a twip of each other along x and y (the
+// nearest points of two pieces that do not cross include an end).
+bool WithinTwip(const Piece& p, const Piece& q)
+{
+    return MeetsSquare(p, q.a) || MeetsSquare(p, q.b) || MeetsSquare(q, p.a) || MeetsSquare(q, p.b);
 }
 
 // Where along a→b (0 at a, 1 at b) it crosses the piece c→d, for two
@@ -200,7 +226,10 @@ struct Listed {
 // through (a cell's pieces from first[c] to first[c + 1] in listed).
 class CPieceGrid {
 public:
-    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, const CConversionStop* stop)
+    // beside: whether each piece is also listed in the cells that hold a
+    // point within a twip of it (see AddCells).
+    CPieceGrid(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool beside, const CConversionStop* stop)
+        : m_beside(beside ? 1 : 0)
     {
         const std::size_t n = pieces.size();
         int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
@@ -228,10 +257,13 @@ public:
         m_rowScale = 1.0 / double(m_cellHeight);
         // Only the cells that fresh pieces run through are listed: the other
         // pieces in them are looked at against the fresh ones alone.
+        // Where all are fresh (a first round), every cell they run through is.
         const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
-        BigVector<bool> wanted(cells, false);
-        std::size_t marks = 0;
-        for (std::size_t i = 0; i < n && complete; ++i) {
+        const bool allFresh = std::find(fresh.begin(), fresh.end(), false) == fresh.end();
+        BigVector<bool> wanted(allFresh ? 0 : cells, false);
+        std::size_t marks = allFresh ? n : 0;
+        complete = marks <= kMaxCellEntries;
+        for (std::size_t i = 0; i < n && complete && !allFresh; ++i) {
             if (fresh[i]) {
                 AddCells(pieces[i], [&](int64_t cell) { wanted[static_cast<std::size_t>(cell)] = true; });
                 complete = ++marks <= kMaxCellEntries;
@@ -242,7 +274,7 @@ public:
         // cells they run through) whether they may run through a listed cell.
         const int64_t blockColumns = (m_columns + kBlockCells - 1) / kBlockCells;
         const int64_t blockRows = (m_rows + kBlockCells - 1) / kBlockCells;
-        const bool sparse = marks < cells / 16;
+        const bool sparse = !allFresh && marks < cells / 16;
         BigVector<bool> wantedBlock;
         if (sparse) {
             wantedBlock.assign(static_cast<std::size_t>(blockColumns * blockRows), false);
@@ -254,7 +286,8 @@ public:
             }
         }
         auto mayMeet = [&](const Piece& p) {
-            const int64_t c0 = Column(std::min(p.a.x, p.b.x)) / kBlockCells, c1 = Column(std::max(p.a.x, p.b.x)) / kBlockCells;
+            const int64_t c0 = Column(int64_t{std::min(p.a.x, p.b.x)} - m_beside) / kBlockCells;
+            const int64_t c1 = Column(int64_t{std::max(p.a.x, p.b.x)} + m_beside) / kBlockCells;
             const int64_t r0 = Row(double(std::min(p.a.y, p.b.y)) - 2.0) / kBlockCells;
             const int64_t r1 = Row(double(std::max(p.a.y, p.b.y)) + 2.0) / kBlockCells;
             for (int64_t row = r0; row <= r1; ++row) {
@@ -273,7 +306,7 @@ public:
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
             AddCells(pieces[i], [&](int64_t cell) {
-                if (wanted[static_cast<std::size_t>(cell)])
+                if (allFresh || wanted[static_cast<std::size_t>(cell)])
                     entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
             });
             complete = entries.size() <= kMaxCellEntries;
@@ -307,7 +340,7 @@ public:
     bool complete = true;
 
 private:
-    int64_t Column(int32_t x) const { return std::min((int64_t{x} - m_x0) / m_cellWidth, m_columns - 1); }
+    int64_t Column(int64_t x) const { return std::clamp((x - m_x0) / m_cellWidth, int64_t{0}, m_columns - 1); }
     int64_t Row(double y) const
     {
         const double t = (y - double(m_y0)) * m_rowScale;
@@ -315,12 +348,14 @@ private:
     }
 
     // Calls add with every cell the piece runs through, and with cells a
-    // twip beside it, column by column.
+    // twip beside it, column by column. Beside, with every cell that holds
+    // a point within a twip of it along x and y: two pieces that come that
+    // close are listed together in the cell of either's point.
     template <class Add>
     void AddCells(const Piece& p, Add add) const
     {
         const PathPoint l = p.a.x <= p.b.x ? p.a : p.b, r = p.a.x <= p.b.x ? p.b : p.a;
-        const int64_t c0 = Column(l.x), c1 = Column(r.x);
+        const int64_t c0 = Column(int64_t{l.x} - m_beside), c1 = Column(int64_t{r.x} + m_beside);
         if (c0 == c1) {
             const int64_t r0 = Row(double(std::min(l.y, r.y)) - 1.0), r1 = Row(double(std::max(l.y, r.y)) + 1.0);
             for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c0);
@@ -329,22 +364,64 @@ private:
         for (int64_t c = c0; c <= c1; ++c) {
             double ya = l.y, yb = r.y;
             if (r.x != l.x) {
+                // The piece over the column (and, beside, a twip either side of it).
                 const double slope = (double(r.y) - l.y) / (double(r.x) - l.x);
-                const double xa = std::max<double>(l.x, double(m_x0 + c * m_cellWidth));
-                const double xb = std::min<double>(r.x, double(m_x0 + (c + 1) * m_cellWidth));
+                const double xa = std::clamp(double(m_x0 + c * m_cellWidth - m_beside), double(l.x), double(r.x));
+                const double xb = std::clamp(double(m_x0 + (c + 1) * m_cellWidth + m_beside), double(l.x), double(r.x));
                 ya = l.y + slope * (xa - l.x);
                 yb = l.y + slope * (xb - l.x);
             }
-            const int64_t r0 = Row(std::min(ya, yb) - 1.0), r1 = Row(std::max(ya, yb) + 1.0);
+            // Beside, half a twip more for the rounding of ya and yb.
+            const double margin = 1.0 + 0.5 * double(m_beside);
+            const int64_t r0 = Row(std::min(ya, yb) - margin), r1 = Row(std::max(ya, yb) + margin);
             for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c);
         }
     }
 
     // The side, in cells, of the blocks that tell pieces far from every listed cell.
     static constexpr int64_t kBlockCells = 8;
+    int64_t m_beside = 0;
     int64_t m_x0 = 0, m_y0 = 0, m_columns = 1, m_rows = 1, m_cellWidth = 1, m_cellHeight = 1;
     double m_rowScale = 1.0;
 };
+
+// The pieces of a first round of cutting as they were, and the parts each
+// was cut into (their numbers from first[i] to first[i + 1] in parts, in
+// order along it, the piece's own number first); and the pairs of its
+// pieces that came within a twip of each other (the smaller number in the
+// high half), each crossing pair once.
+struct FirstRound {
+    BigVector<Piece> before;
+    BigVector<uint32_t> first, parts;
+    BigVector<uint64_t> near;
+    bool nearComplete = true;  // false past kMaxNearPairs
+};
+
+// The cut points in order of their piece and then of their point, each once.
+void CompactCuts(BigVector<Cut>& found, std::size_t pieceCount)
+{
+    auto order = [](const Cut& a, const Cut& b) {
+        return a.piece != b.piece ? a.piece < b.piece
+                                  : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
+    };
+    // By piece through their counts, then each piece's few by point.
+    BigVector<uint32_t> start(pieceCount + 1, 0);
+    for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    BigVector<Cut> sorted(found.size());
+    {
+        BigVector<uint32_t> next(start.begin(), start.end() - 1);
+        for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
+    }
+    found.clear();
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
+        if (begin == end)
+            continue;
+        std::sort(begin, end, order);
+        found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
+    }
+}
 
 // The cut points of every piece, found among the pairs of pieces that share
 // a cell and whose boxes meet, at least one of them fresh (the others were
@@ -352,37 +429,16 @@ private:
 // piece is cut, else it holds them by piece. False when there are too
 // many, or too many pairs to look at.
 FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>& fresh, bool snap,
-                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop)
+                          BigVector<Cut>& found, std::size_t& pairTests, const CConversionStop* stop,
+                          FirstRound* record = nullptr)
 {
     found.clear();
-    CPieceGrid grid(pieces, fresh, stop);
+    CPieceGrid grid(pieces, fresh, record != nullptr, stop);
     ThrowIfStopped(stop);
     if (!grid.complete)
         return FillRegionResult::TooLarge;
     auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
-    auto compact = [&found, &pieces] {
-        auto order = [](const Cut& a, const Cut& b) {
-            return a.piece != b.piece ? a.piece < b.piece
-                                      : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
-        };
-        // By piece through their counts, then each piece's few by point.
-        BigVector<uint32_t> start(pieces.size() + 1, 0);
-        for (const Cut& cut : found) ++start[static_cast<std::size_t>(cut.piece) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        BigVector<Cut> sorted(found.size());
-        {
-            BigVector<uint32_t> next(start.begin(), start.end() - 1);
-            for (const Cut& cut : found) sorted[next[static_cast<std::size_t>(cut.piece)]++] = cut;
-        }
-        found.clear();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const auto begin = sorted.begin() + start[i], end = sorted.begin() + start[i + 1];
-            if (begin == end)
-                continue;
-            std::sort(begin, end, order);
-            found.insert(found.end(), begin, std::unique(begin, end, [](const Cut& a, const Cut& b) { return a.point == b.point; }));
-        }
-    };
+    auto compact = [&found, &pieces] { CompactCuts(found, pieces.size()); };
     std::size_t held = kMaxCutPoints;
     auto keep = [&]() {
         if (found.size() <= held)
@@ -417,11 +473,21 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                 if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
                 PathPoint x;
-                if (CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x)) {
+                const bool crossing = CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x);
+                // A pair that shares several cells is looked at in each:
+                // its crossing is kept in the one cell that holds it.
+                const bool keptHere = crossing && grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c;
+                if (record && record->nearComplete && (keptHere || (!crossing && WithinTwip(p, q)))) {
+                    const uint64_t i = pi->index, j = qi->index;
+                    record->nearComplete = record->near.size() < kMaxNearPairs;
+                    if (record->nearComplete)
+                        record->near.push_back(std::min(i, j) << 32 | std::max(i, j));
+                    else
+                        BigVector<uint64_t>().swap(record->near);
+                }
+                if (crossing) {
                     crossings.push_back(x);
-                    // A pair that shares several cells is looked at in each:
-                    // its crossing is kept in the one cell that holds it.
-                    if (grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c) {
+                    if (keptHere) {
                         found.push_back({static_cast<int>(pi->index), x});
                         found.push_back({static_cast<int>(qi->index), x});
                     }
@@ -438,6 +504,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         for (auto pi = begin; pi != end; ++pi) {
             const Piece p{pi->a, pi->b, -1};
             const int32_t l = std::min(p.a.x, p.b.x), r = std::max(p.a.x, p.b.x);
+            const int32_t bottom = std::min(p.a.y, p.b.y), top = std::max(p.a.y, p.b.y);
             auto x = std::lower_bound(crossings.begin(), crossings.end(), l,
                                       [](PathPoint k, int32_t v) { return k.x < v; });
             for (; x != crossings.end() && x->x <= r; ++x) {
@@ -445,6 +512,9 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     return FillRegionResult::TooMuchWork;
                 if (pairTests % kStepsBetweenStops == 0)
                     ThrowIfStopped(stop);
+                // A piece whose whole-twip ends span no row of the point passes no nearer than half a twip.
+                if (x->y < bottom || x->y > top)
+                    continue;
                 if (!(*x == p.a) && !(*x == p.b) && PassesNear(p, *x))
                     found.push_back({static_cast<int>(pi->index), *x});
             }
@@ -453,6 +523,127 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         }
     }
     compact();
+    return FillRegionResult::Cut;
+}
+
+// The stretch of the piece `along` that lies within `reach` twips (along x
+// and y) of the piece `other`, in the measure (p - a)·(b - a) along it from
+// its start a to its end b, widened by `widen` twips each way along x and
+// y; false when no point of it lies that close. The points within reach of
+// a piece are those of its box widened by reach that lie no farther from
+// its line than a square of side 2 reach centred on the line reaches.
+bool NearStretch(const Piece& along, const Piece& other, double reach, double widen, double& from, double& to)
+{
+    const double cx = along.a.x, cy = along.a.y, dx = double(along.b.x) - cx, dy = double(along.b.y) - cy;
+    const double ax = other.a.x, ay = other.a.y, ex = double(other.b.x) - ax, ey = double(other.b.y) - ay;
+    double t0 = 0.0, t1 = 1.0;
+    // Keeps the t where lo <= base + t slope <= hi.
+    auto clip = [&](double base, double slope, double lo, double hi) {
+        if (slope == 0.0) {
+            if (base < lo || base > hi)
+                t1 = -1.0;
+            return;
+        }
+        double u = (lo - base) / slope, v = (hi - base) / slope;
+        if (u > v)
+            std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    };
+    clip(cx, dx, std::min(ax, ax + ex) - reach, std::max(ax, ax + ex) + reach);
+    clip(cy, dy, std::min(ay, ay + ey) - reach, std::max(ay, ay + ey) + reach);
+    const double width = reach * (std::abs(ex) + std::abs(ey));
+    clip(ex * (cy - ay) - ey * (cx - ax), ex * dy - ey * dx, -width, width);
+    if (t0 > t1)
+        return false;
+    const double length2 = dx * dx + dy * dy, margin = widen * (std::abs(dx) + std::abs(dy));
+    from = t0 * length2 - margin;
+    to = t1 * length2 + margin;
+    return true;
+}
+
+// The cut points of the round after the first, found among the parts of
+// the pairs of pieces that came near each other in it. Every point where
+// the first round cut a piece lies within half a twip of it along x and y
+// (a crossing point rounded, or a point it passed that close to), and so
+// does every point of its parts: two parts meet only where their pieces
+// came within a twip of each other, and only along the stretches of those
+// pieces that lie that close. Cuts as FindCuts gives them. Where pieces
+// run so close over so long (crossing at shallow angles in a crowd) that
+// this would look at more than kNearTestsPerPiece pairs of parts a part,
+// it stops, leaving looked false and found empty: the cells then look.
+FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& first, BigVector<Cut>& found,
+                              std::size_t& pairTests, const CConversionStop* stop, bool& looked)
+{
+    looked = false;
+    found.clear();
+    // A point of a part lies within half a twip of a point of its piece,
+    // which lies within a twip of the other piece where the parts meet;
+    // the sixteenth more covers the rounding of the measures.
+    constexpr double kReach = 1.0 + 1.0 / 16, kWiden = 0.5 + 1.0 / 16;
+    using Parts = std::span<const uint32_t>;
+    // The parts of piece i that run along the stretch of it near piece j.
+    auto nearParts = [&](uint32_t i, uint32_t j) {
+        const Piece& piece = first.before[i];
+        const Parts all(first.parts.data() + first.first[i], first.first[i + 1] - first.first[i]);
+        double from = 0, to = 0;
+        if (!NearStretch(piece, first.before[j], kReach, kWiden, from, to))
+            return Parts();
+        const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
+        auto along = [&](PathPoint p) { return double((int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy); };
+        const auto begin = std::partition_point(all.begin(), all.end(), [&](uint32_t k) { return along(pieces[k].b) < from; });
+        auto end = begin;
+        while (end != all.end() && along(pieces[*end].a) <= to) ++end;
+        return Parts(begin, end);
+    };
+    auto cut = [&](uint32_t i) { return first.first[i + 1] - first.first[i] > 1; };
+    const std::size_t budget = kNearTestsPerPiece * pieces.size();
+    std::size_t tests = 0;
+    for (std::size_t k = 0; k < first.near.size(); ++k) {
+        if (k % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const uint64_t pair = first.near[k];
+        const auto i = static_cast<uint32_t>(pair >> 32), j = static_cast<uint32_t>(pair);
+        // Two pieces left whole were looked at together before.
+        if ((k > 0 && pair == first.near[k - 1]) || (!cut(i) && !cut(j)))
+            continue;
+        const Parts ps = nearParts(i, j), qs = nearParts(j, i);
+        tests += ps.size() * qs.size();
+        if (tests > budget) {
+            found.clear();
+            return FillRegionResult::Cut;
+        }
+        for (const uint32_t p : ps) {
+            for (const uint32_t q : qs) {
+                if (++pairTests > kMaxPairTests)
+                    return FillRegionResult::TooMuchWork;
+                if (pairTests % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                const Piece& a = pieces[p];
+                const Piece& b = pieces[q];
+                if (std::max(a.a.x, a.b.x) < std::min(b.a.x, b.b.x) || std::max(b.a.x, b.b.x) < std::min(a.a.x, a.b.x) ||
+                    std::max(a.a.y, a.b.y) < std::min(b.a.y, b.b.y) || std::max(b.a.y, b.b.y) < std::min(a.a.y, a.b.y))
+                    continue;
+                // In the order of their left ends, as a cell takes them (the
+                // rounding of the crossing point depends on the order).
+                const int32_t aLeft = std::min(a.a.x, a.b.x), bLeft = std::min(b.a.x, b.b.x);
+                const bool aFirst = aLeft != bLeft ? aLeft < bLeft : p < q;
+                const uint32_t f = aFirst ? p : q, g = aFirst ? q : p;
+                PathPoint x;
+                if (CutPair(static_cast<int>(f), pieces[f], static_cast<int>(g), pieces[g], false, found, &x)) {
+                    found.push_back({static_cast<int>(f), x});
+                    found.push_back({static_cast<int>(g), x});
+                }
+            }
+        }
+        if (found.size() > 2 * kMaxCutPoints) {
+            CompactCuts(found, pieces.size());
+            if (found.size() > kMaxCutPoints)
+                return FillRegionResult::TooLarge;
+        }
+    }
+    looked = true;
+    CompactCuts(found, pieces.size());
     return FillRegionResult::Cut;
 }
 
@@ -536,9 +727,18 @@ void SortByKey(BigVector<std::pair<uint64_t, uint32_t>>& items)
 FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
                                      const CConversionStop* stop)
 {
+    // The arrays of one round take the pages the arrays of the last freed.
+    const CHugePageReuse reuse;
     boundary.clear();
-    // The path as straight pieces, each subpath closed.
+    // The path as straight pieces, each subpath closed, in an array made
+    // once (grown, it would copy them and take new pages at each step).
     BigVector<Piece> pieces;
+    std::size_t most = 0;
+    for (const auto& subpath : subpaths) {
+        for (const FillEdge& edge : subpath) most += edge.curved ? static_cast<std::size_t>(CurvePieces(edge)) : 1;
+        ++most;
+    }
+    pieces.reserve(std::min(most, kMaxCutPieces + 1));
     BigVector<FillEdge> curves;
     int loops = 0;
     for (const auto& subpath : subpaths) {
@@ -564,10 +764,11 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
     BigVector<Cut> firstCuts;
+    FirstRound firstRound;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
         const FillRegionResult found =
-            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop);
+            FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop, &firstRound);
         if (found != FillRegionResult::Cut)
             return found;
         if (firstCuts.empty()) {
@@ -595,20 +796,38 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         if (round == 0 && foundFirst) {
             cuts.swap(firstCuts);
         } else {
-            const FillRegionResult found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop);
+            // The round after the first looks only where the first's
+            // rounding may have moved pieces across others.
+            bool looked = false;
+            FillRegionResult found = FillRegionResult::Cut;
+            if (round == 1 && firstRound.nearComplete)
+                found = FindCutsNear(pieces, firstRound, cuts, pairTests, stop, looked);
+            if (!looked && found == FillRegionResult::Cut)
+                found = FindCuts(pieces, fresh, round % kSnapEvery == 0, cuts, pairTests, stop, round == 0 ? &firstRound : nullptr);
             if (found != FillRegionResult::Cut)
                 return found;
         }
+        if (round == 1)
+            firstRound = FirstRound();
         if (cuts.empty())
             break;
         // Each cut point makes one more piece: decided before they are made.
         if (pieces.size() + cuts.size() > kMaxCutPieces)
             return FillRegionResult::TooLarge;
+        pieces.reserve(pieces.size() + cuts.size());
         // A cut piece's first part takes its place, the others go at the end
         // (the pieces of a curve lie together only while it is whole).
         std::fill(fresh.begin(), fresh.end(), false);
         BigVector<PathPoint> points;
         BigVector<Piece> parts;
+        // The first round's pieces and where their further parts go, for the next round.
+        const bool recording = round == 0 && firstRound.nearComplete;
+        BigVector<uint32_t> extraFirst, extraCount;
+        if (recording) {
+            firstRound.before.assign(pieces.begin(), pieces.end());
+            extraFirst.assign(pieces.size(), 0);
+            extraCount.assign(pieces.size(), 0);
+        }
         for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
             if (looked % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
@@ -621,8 +840,25 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             SplitPiece(pieces[i], points, parts);
             pieces[i] = parts.front();
             fresh[i] = true;
+            if (recording) {
+                extraFirst[i] = static_cast<uint32_t>(pieces.size());
+                extraCount[i] = static_cast<uint32_t>(parts.size() - 1);
+            }
             pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
             fresh.resize(pieces.size(), true);
+        }
+        if (recording) {
+            const std::size_t before = firstRound.before.size();
+            firstRound.first.assign(before + 1, 0);
+            firstRound.parts.clear();
+            firstRound.parts.reserve(pieces.size());
+            for (std::size_t i = 0; i < before; ++i) {
+                if (i % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                firstRound.parts.push_back(static_cast<uint32_t>(i));
+                for (uint32_t k = 0; k < extraCount[i]; ++k) firstRound.parts.push_back(extraFirst[i] + k);
+                firstRound.first[i + 1] = static_cast<uint32_t>(firstRound.parts.size());
+            }
         }
     }
     const std::size_t n = pieces.size();
@@ -635,7 +871,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
         ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
     }
-    ThrowIfStopped(stop);
     SortByKey(ends);
     BigVector<uint64_t> vertexKeys;
     BigVector<PathPoint> vertices;
@@ -658,7 +893,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const int u = pieceFrom[i], v = pieceTo[i];
         stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
     }
-    ThrowIfStopped(stop);
     SortByKey(stretches);
     BigVector<Edge> edges;
     BigVector<int> pieceEdge(n, -1);
@@ -673,7 +907,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         pieceEdge[i] = static_cast<int>(edges.size() - 1);
     }
 
-    ThrowIfStopped(stop);
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
     // from edges[e].u to .v, 2e + 1 back).
     const std::size_t vertexCount = vertices.size();
@@ -691,7 +924,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    BigVector<int> position(halfCount);
+    // The half-edge before each around its origin, the last before the first.
+    BigVector<int> before(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (v % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -711,7 +945,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             const int64_t c = Cross(dg.first, dg.second, dh.first, dh.second);
             return c != 0 ? c > 0 : g < h;
         });
-        for (std::size_t k = 0; k < list.size(); ++k) position[list[k]] = static_cast<int>(k);
+        for (std::size_t k = 0; k < list.size(); ++k) before[list[k]] = list[(k + list.size() - 1) % list.size()];
     }
 
     // The regions: each the walk that keeps it on its left.
@@ -725,13 +959,10 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         std::size_t h = start;
         do {
             face[h] = faceCount;
-            const std::size_t twin = h ^ 1;
-            const std::span<int> list = around(static_cast<std::size_t>(origin(twin)));
-            h = static_cast<std::size_t>(list[(position[twin] + list.size() - 1) % list.size()]);
+            h = static_cast<std::size_t>(before[h ^ 1]);
         } while (face[h] < 0);
         ++faceCount;
     }
-    ThrowIfStopped(stop);
     // Each region's half-edges: those of region f from faceFirst[f] to faceFirst[f + 1] in faceList.
     BigVector<int> faceFirst(static_cast<std::size_t>(faceCount) + 1, 0), faceList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++faceFirst[static_cast<std::size_t>(face[h]) + 1];
@@ -741,7 +972,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         for (std::size_t h = 0; h < halfCount; ++h) faceList[static_cast<std::size_t>(next[face[h]]++)] = static_cast<int>(h);
     }
 
-    ThrowIfStopped(stop);
     // The connected parts of the map and the lowest vertex of each (least x, then least y).
     BigVector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
@@ -821,7 +1051,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             byRight.push_back(static_cast<int>(e));
         }
     }
-    ThrowIfStopped(stop);
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
@@ -895,7 +1124,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     if (!differs)
         return FillRegionResult::Unchanged;
 
-    ThrowIfStopped(stop);
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
@@ -938,7 +1166,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
     }
 
-    ThrowIfStopped(stop);
     // Chained into figures: around every vertex as many kept edges leave as arrive.
     // The kept edges leaving vertex v, from leaveFirst[v] to leaveEnd[v] in
     // leaving, the first kept last: the ones taken are dropped from the end.
