@@ -190,9 +190,12 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 # icon tables). Hooks went from 46 to 50 when a hook of any name was
 # counted by what it stores: the bitmaps' links to their images, the
 # compile run's movie and main timeline, and the property pages'
-# factories, each with its reason in its header.)
+# factories, each with its reason in its header; globals from 175 to 176
+# with the SVG cut's pool of freed large blocks, one per thread as the
+# stage's free list: the cut's arrays are standard vectors whose allocator
+# has no state, so the pool cannot be handed to each of them.)
 HOOKS_HELD = 50
-GLOBALS_HELD = 175
+GLOBALS_HELD = 176
 
 # Files of the tree the check reads: sources and headers of any suffix.
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tcc", ".c", ".cc", ".cpp",

@@ -37,6 +37,8 @@ struct Reuse {
     Kept kept[kMostKept];
 };
 
+// One per thread, not handed in: the arrays are standard vectors whose
+// allocator has no state, and a conversion runs on one thread.
 inline thread_local Reuse reuse;
 
 inline void ReleaseKept()
