@@ -241,9 +241,12 @@ TEST_F(Profiled, FileDialogDetailsShowSizesTypesAndDatesWhole) {
     EXPECT_GT(view->header()->sectionSize(0), 100) << "the name keeps the room left";
 }
 
-// The files the export dialog lists in its folder, once its model has read
-// it: the list shows a file and has stayed the same for a moment.
-QStringList ListedFiles(QFileDialog& dialog) {
+// The files the export dialog lists in its folder, sorted, once they are
+// the expected ones and have stayed so for a moment, or as they stand when
+// the time is up. The dialog's model reads the folder and applies a new
+// type's filter later, in steps: a list that has stayed still for a while
+// may still be an old one on a busy machine.
+QStringList ListedFiles(QFileDialog& dialog, const QStringList& expected) {
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     EXPECT_NE(view, nullptr);
     if (!view) return {};
@@ -252,6 +255,7 @@ QStringList ListedFiles(QFileDialog& dialog) {
         const QModelIndex root = view->rootIndex();
         for (int row = 0; row < view->model()->rowCount(root); ++row)
             if (!view->isRowHidden(row)) names << view->model()->index(row, 0, root).data().toString();
+        names.sort();
         return names;
     };
     QStringList names = listed();
@@ -264,9 +268,8 @@ QStringList ListedFiles(QFileDialog& dialog) {
             unchanged.restart();
             return false;
         }
-        return !names.isEmpty() && unchanged.elapsed() >= ScaledMs(100);
-    }, ScaledMs(5000));
-    names.sort();
+        return names == expected && unchanged.elapsed() >= ScaledMs(100);
+    }, ScaledMs(10000));
     return names;
 }
 
@@ -285,7 +288,7 @@ TEST_F(Profiled, EachExportTypeListsOnlyItsOwnFiles) {
         CDlgExport again("Export", "swf", "movie", LoadStringId(510), nullptr);
         again.show();
         EXPECT_EQ(again.selectedNameFilter(), filters[2]);
-        EXPECT_EQ(ListedFiles(again), expected[2]);
+        EXPECT_EQ(ListedFiles(again, expected[2]), expected[2]);
         // The name typed without an extension is a GIF file.
         EXPECT_EQ(again.GetPathName(), (folder_ / "a" / "movie.gif").string());
     }
@@ -296,7 +299,7 @@ TEST_F(Profiled, EachExportTypeListsOnlyItsOwnFiles) {
         types->setCurrentIndex(i);
         emit types->activated(i);
         emit types->textActivated(types->itemText(i));
-        EXPECT_EQ(ListedFiles(dialog), expected[i]) << filters[i].toStdString();
+        EXPECT_EQ(ListedFiles(dialog, expected[i]), expected[i]) << filters[i].toStdString();
         EXPECT_EQ(dialog.GetPathName(), (folder_ / "a" / expected[i][0].toStdString()).string());
     }
 }
