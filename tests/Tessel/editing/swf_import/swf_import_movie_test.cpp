@@ -23,6 +23,7 @@
 #include "Tessel/script/avm1/install.h"
 #include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/script/avm1/avm1_test_bytes.h"
+#include "halvix_test_util.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -382,26 +383,6 @@ TEST_F(SwfImportMovieTest, MoviesOfFfmpegsMuxerImportAndPlayAgain) {
     }
 }
 
-// A movie of one frame whose script is the byte code given, as written by
-// hand: SWF 6, uncompressed, 550 x 400 pixels at 12 frames a second.
-std::vector<std::uint8_t> HandWrittenMovie(const std::vector<std::uint8_t>& actions) {
-    std::vector<std::uint8_t> body = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00,  // RECT 0..11000 x 0..8000
-                                      0x00, 0x0C, 0x01, 0x00};                              // 12 fps, 1 frame
-    const auto u32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) body.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
-    body.push_back(0x3F);  // DoAction, long form
-    body.push_back(0x03);
-    u32(static_cast<std::uint32_t>(actions.size()));
-    body.insert(body.end(), actions.begin(), actions.end());
-    body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
-    std::vector<std::uint8_t> movie = {'F', 'W', 'S', 6};
-    const std::uint32_t size = static_cast<std::uint32_t>(body.size() + 8);
-    for (int k = 0; k < 4; ++k) movie.push_back(static_cast<std::uint8_t>(size >> (8 * k)));
-    movie.insert(movie.end(), body.begin(), body.end());
-    return movie;
-}
-
 // Byte code no compiler writes: a for...in whose pass leaves a call's value
 // on one branch only. The player takes that value as the next name, so the
 // loop ends after one pass; no printed loop does that. The imported clip
@@ -422,7 +403,7 @@ TEST_F(SwfImportMovieTest, AScriptWhoseTextPlaysOtherwiseKeepsItsByteCode) {
         Push({PStr("after")}), Op(0x26), Op(0x07), Op(0)});
     const fs::path original = folder_ / "uneven.swf";
     {
-        const std::vector<std::uint8_t> movie = HandWrittenMovie(code);
+        const std::vector<std::uint8_t> movie = halvix_test::MakeMovie({code}, {}, {}, 6);
         std::ofstream out(original, std::ios::binary);
         out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Tessel/script/avm1/block_printer.h"
 #include "avm1_test_bytes.h"
 #include "support/decimal_comma.h"
@@ -12,22 +14,19 @@ using namespace avm1_test;
 
 namespace {
 
+// The block printed, its line ends as '\n' alone.
 Avm1PrintResult Printed(const Bytes& code, int version = 6, int kind = 1) {
     Avm1Block block;
     block.data = code.data();
     block.length = static_cast<std::int32_t>(code.size());
     block.swfVersion = version;
     block.kind = kind;
-    return PrintAvm1Block(block, {});
+    Avm1PrintResult result = PrintAvm1Block(block, {});
+    std::erase(result.text, '\r');
+    return result;
 }
 
-std::string Print(const Bytes& code, int version = 6, int kind = 1) {
-    std::string text = Printed(code, version, kind).text;
-    std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
-    return out;
-}
+std::string Print(const Bytes& code, int version = 6, int kind = 1) { return Printed(code, version, kind).text; }
 
 struct Case {
     const char* name;
@@ -46,8 +45,8 @@ bool SaysItPlaysOtherwise(const std::string& text) {
 
 TEST_P(Avm1Texts, PrintAsTheAuthorWrites) {
     const Case& c = GetParam();
-    EXPECT_EQ(Print(c.code), c.text) << c.name;
     const Avm1PrintResult printed = Printed(c.code);
+    EXPECT_EQ(printed.text, c.text) << c.name;
     EXPECT_EQ(printed.playsAsPrinted, !SaysItPlaysOtherwise(printed.text)) << c.name;
 }
 
