@@ -27,10 +27,6 @@ constexpr uint8_t kFillTiledBitmapType = 0x40;
 constexpr size_t kMinFillStyleBytes = 1;
 constexpr size_t kMinLineStyleBytes = 2;
 
-// Records walked between two looks at the stop: a few milliseconds of work
-// at most, far more than a look costs.
-constexpr uint32_t kRecordsPerStopCheck = 4096;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -48,11 +44,7 @@ void CShapeRecordWalker::ResetState() {
     lineStyle = fillStyle0 = fillStyle1 = 0;
     bounds.SetEmpty();
     errorOffset = 0;
-    m_records = 0;
-}
-
-void CShapeRecordWalker::CheckStop() {
-    if (m_stop && ++m_records % kRecordsPerStopCheck == 0) ThrowIfStopped(m_stop);
+    m_checkStop = CStopEverySteps(m_stop);
 }
 
 template <class Run>
@@ -300,7 +292,7 @@ void CShapeRecordWalker::ReadLineStyles() {
 
 void CShapeRecordWalker::ReadShapeRecords() {
     while (!Overrun()) {
-        CheckStop();
+        m_checkStop();
         if (ReadUBits(1) == 0) {
             const uint32_t flags = ReadUBits(5);
             if (Overrun() || flags == 0) return;
@@ -395,7 +387,7 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
 void CShapeRecordWalker::WalkRecords(CShapeElement& shape, const StyleWalk& walkStyles) {
     for (const auto& record : shape.records) {
         if (!record) continue;
-        CheckStop();
+        m_checkStop();
         switch (record->kind) {
             case CShapeRecord::kStyleChange: {
                 auto& change = static_cast<CStyleChangeRecord&>(*record);

@@ -23,10 +23,9 @@
 
 #include "Tessel/editor/outline_styles.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/swf/bits/swf_bit_reader.h"
-
-class CConversionStop;
 
 class CShapeRecordWalker {
 public:
@@ -67,7 +66,10 @@ public:
 
     // The stop that Walk and Parse look at; none (the default) runs them to
     // their end. The stop outlives the walk.
-    void SetStop(const CConversionStop* stop) { m_stop = stop; }
+    void SetStop(const CConversionStop* stop) {
+        m_stop = stop;
+        m_checkStop = CStopEverySteps(stop);
+    }
 
     // The outline built by the last run; the caller owns it from now on.
     CStagePos GetOutline() const { return outline; }
@@ -128,9 +130,6 @@ protected:
 
 private:
     void ResetState();
-    // Throws the stop's exception when it is set, looking every few
-    // thousand records.
-    void CheckStop();
     // Runs the walk, deleting the outline when it throws.
     template <class Run>
     void DeletingOnThrow(Run run);
@@ -151,5 +150,6 @@ private:
     CTwipsRect bounds;
     size_t errorOffset = 0;
     const CConversionStop* m_stop = nullptr;
-    uint32_t m_records = 0;
+    // Looks at the stop every few thousand records.
+    CStopEverySteps m_checkStop;
 };

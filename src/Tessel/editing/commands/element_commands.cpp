@@ -199,9 +199,6 @@ void MapFillMatrix(CFillStyle& fill, const CMatrix& m) {
     if (fill.IsBitmap()) fill.bitmapMatrix.Concat(fill.bitmapMatrix, m);
 }
 
-// Records copied between two looks at a stop.
-constexpr std::uint32_t kRecordsPerStopCheck = 4096;
-
 template <class F>
 void ForEachPlacement(const CTimeline& timeline, F f) {
     for (const auto& layer : timeline.layers)
@@ -223,9 +220,9 @@ void AppendTransformedShape(CShapeElement& shape, const CShapeElement& placed, c
     shape.AddRecord(std::move(styles));
     // The pen in the placed shape's space and where it lands.
     std::int32_t penX = 0, penY = 0, mappedX = 0, mappedY = 0;
-    std::uint32_t copied = 0;
+    CStopEverySteps checkStop(stop);
     for (const auto& record : placed.records) {
-        if (stop && ++copied % kRecordsPerStopCheck == 0) ThrowIfStopped(stop);
+        checkStop();
         std::unique_ptr<CShapeRecord> copy = record->Clone();
         if (auto* change = dynamic_cast<CStyleChangeRecord*>(copy.get())) {
             if (change->hasMoveTo) {

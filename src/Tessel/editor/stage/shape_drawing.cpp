@@ -8,19 +8,6 @@
 
 namespace {
 
-// Edges stored between two looks at the stop.
-constexpr std::uint32_t kEdgesPerStopCheck = 4096;
-
-// Throws the stop's exception when it is set, looking once every
-// kEdgesPerStopCheck calls.
-struct CStopCheck {
-    const CConversionStop* stop;
-    std::uint32_t edges = 0;
-    void operator()() {
-        if (stop && ++edges % kEdgesPerStopCheck == 0) ThrowIfStopped(stop);
-    }
-};
-
 // The step from one point to another, wrapping like the walker's pen, so
 // that an outline walked from any records stores back the same deltas.
 std::int32_t Delta(std::int32_t to, std::int32_t from) {
@@ -57,7 +44,7 @@ std::unique_ptr<CStyleChangeRecord> StylesThatDiffer(const COutlineEdge& edge, c
     return record;
 }
 
-void StorePath(CStagePos pathPos, CShapeElement& shape, CStopCheck& checkStop) {
+void StorePath(CStagePos pathPos, CShapeElement& shape, CStopEverySteps& checkStop) {
     const COutlineEdge* head = pathPos.PathHead();
     auto move = std::make_unique<CStyleChangeRecord>();
     move->hasMoveTo = 1;
@@ -100,7 +87,7 @@ void StoreDrawingInShape(CStagePos outline, CShapeElement* shape, const CConvers
     outline.GetBounds(bounds);
     shape->bounds = CElementRect{bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax};
 
-    CStopCheck checkStop{stop};
+    CStopEverySteps checkStop(stop);
     bool firstGroup = true;
     for (CStagePos groupPos = outline.GetGroupsBegin(); groupPos != outline.GetGroupsEnd(); ++groupPos) {
         COutlineGroup* group = groupPos.Group();

@@ -45,6 +45,22 @@ private:
 // Throws CXMFException(XmfError::Stopped) when stop is given and set.
 void ThrowIfStopped(const CConversionStop* stop);
 
+// For a loop whose steps cost far less than a look at the stop: each call
+// counts a step and looks once every kSteps (a few milliseconds of work at
+// most), throwing as ThrowIfStopped does.
+class CStopEverySteps {
+public:
+    static constexpr std::uint32_t kSteps = 4096;
+    explicit CStopEverySteps(const CConversionStop* stop = nullptr) : m_stop(stop) {}
+    void operator()() {
+        if (m_stop && ++m_steps % kSteps == 0) ThrowIfStopped(m_stop);
+    }
+
+private:
+    const CConversionStop* m_stop;
+    std::uint32_t m_steps = 0;
+};
+
 // Thrown by value, caught by reference.
 class CXMFException {
 public:
