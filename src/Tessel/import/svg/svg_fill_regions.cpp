@@ -423,6 +423,87 @@ void CompactCuts(BigVector<Cut>& found, std::size_t pieceCount)
     }
 }
 
+// Adds to the cuts, for every piece that passes near one of the points (as
+// PassesNear tells), that point. The points are listed by a grid of cells
+// over their box, about as many as points, and each piece looks in the
+// cells it runs through (a twip either side), column by column. keep()
+// holds the cuts within their bound, false past it.
+template <class Keep>
+FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<PathPoint>& points, BigVector<Cut>& found,
+                              std::size_t& pairTests, const CConversionStop* stop, Keep keep)
+{
+    if (points.empty())
+        return FillRegionResult::Cut;
+    std::sort(points.begin(), points.end(), [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
+    for (const PathPoint p : points) {
+        minX = std::min<int64_t>(minX, p.x);
+        maxX = std::max<int64_t>(maxX, p.x);
+        minY = std::min<int64_t>(minY, p.y);
+        maxY = std::max<int64_t>(maxY, p.y);
+    }
+    const std::size_t count = points.size();
+    const double w = double(maxX - minX) + 1.0, h = double(maxY - minY) + 1.0;
+    const double side = std::max(1.0, std::sqrt(w * h / double(count)));
+    const int64_t columns = static_cast<int64_t>(std::clamp(std::ceil(w / side), 1.0, double(count)));
+    const int64_t rows = static_cast<int64_t>(std::clamp(std::ceil(h / side), 1.0, double(count)));
+    const int64_t cellWidth = static_cast<int64_t>(std::ceil(w / double(columns)));
+    const double rowScale = 1.0 / std::ceil(h / double(rows));
+    auto column = [&](int64_t x) { return std::clamp((x - minX) / cellWidth, int64_t{0}, columns - 1); };
+    auto row = [&](double y) {
+        const double t = (y - double(minY)) * rowScale;
+        return t <= 0 ? 0 : std::min(static_cast<int64_t>(t), rows - 1);
+    };
+    // The points by cell: those of cell c from first[c] to first[c + 1].
+    BigVector<uint32_t> first(static_cast<std::size_t>(columns * rows) + 1, 0);
+    auto cellOf = [&](PathPoint p) { return static_cast<std::size_t>(row(p.y) * columns + column(p.x)); };
+    for (const PathPoint p : points) ++first[cellOf(p) + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    BigVector<PathPoint> listed(count);
+    {
+        BigVector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const PathPoint p : points) listed[next[cellOf(p)]++] = p;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const Piece& piece = pieces[i];
+        const PathPoint l = piece.a.x <= piece.b.x ? piece.a : piece.b, r = piece.a.x <= piece.b.x ? piece.b : piece.a;
+        const int32_t bottom = std::min(l.y, r.y), top = std::max(l.y, r.y);
+        if (r.x < minX || l.x > maxX || top < minY || bottom > maxY)
+            continue;
+        const double slope = r.x != l.x ? (double(r.y) - l.y) / (double(r.x) - l.x) : 0.0;
+        const int64_t c0 = column(std::max<int64_t>(l.x, minX)), c1 = column(std::min<int64_t>(r.x, maxX));
+        for (int64_t c = c0; c <= c1; ++c) {
+            // The piece over the column and a twip either side of it.
+            double ya = l.y, yb = r.y;
+            if (r.x != l.x) {
+                const double xa = std::clamp(double(minX + c * cellWidth - 1), double(l.x), double(r.x));
+                const double xb = std::clamp(double(minX + (c + 1) * cellWidth + 1), double(l.x), double(r.x));
+                ya = l.y + slope * (xa - l.x);
+                yb = l.y + slope * (xb - l.x);
+            }
+            const int64_t r0 = row(std::min(ya, yb) - 1.5), r1 = row(std::max(ya, yb) + 1.5);
+            for (int64_t at = r0; at <= r1; ++at) {
+                const auto cell = static_cast<std::size_t>(at * columns + c);
+                for (uint32_t k = first[cell]; k < first[cell + 1]; ++k) {
+                    if (++pairTests > kMaxPairTests)
+                        return FillRegionResult::TooMuchWork;
+                    const PathPoint x = listed[k];
+                    if (x.x < l.x || x.x > r.x || x.y < bottom || x.y > top || x == piece.a || x == piece.b)
+                        continue;
+                    if (PassesNear(piece, x))
+                        found.push_back({static_cast<int>(i), x});
+                }
+            }
+        }
+        if (!keep())
+            return FillRegionResult::TooLarge;
+    }
+    return FillRegionResult::Cut;
+}
+
 // The cut points of every piece, found among the pairs of pieces that share
 // a cell and whose boxes meet, at least one of them fresh (the others were
 // looked at together before and are as they were); cuts stays empty when no
@@ -457,7 +538,6 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
             continue;
         // In order of their left sides, each against those that start before it ends.
         std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
-        crossings.clear();
         for (auto pi = begin; pi != end; ++pi) {
             const Piece p{pi->a, pi->b, -1};
             const int32_t right = std::max(p.a.x, p.b.x);
@@ -485,42 +565,22 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     else
                         BigVector<uint64_t>().swap(record->near);
                 }
-                if (crossing) {
-                    crossings.push_back(x);
-                    if (keptHere) {
-                        found.push_back({static_cast<int>(pi->index), x});
-                        found.push_back({static_cast<int>(qi->index), x});
-                    }
+                if (keptHere) {
+                    found.push_back({static_cast<int>(pi->index), x});
+                    found.push_back({static_cast<int>(qi->index), x});
+                    if (snap)
+                        crossings.push_back(x);
                 }
                 if (!keep())
                     return FillRegionResult::TooLarge;
             }
         }
-        // Every piece of the cell that passes near a crossing found in it goes through it.
-        if (!snap || crossings.empty())
-            continue;
-        std::sort(crossings.begin(), crossings.end(), [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
-        crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
-        for (auto pi = begin; pi != end; ++pi) {
-            const Piece p{pi->a, pi->b, -1};
-            const int32_t l = std::min(p.a.x, p.b.x), r = std::max(p.a.x, p.b.x);
-            const int32_t bottom = std::min(p.a.y, p.b.y), top = std::max(p.a.y, p.b.y);
-            auto x = std::lower_bound(crossings.begin(), crossings.end(), l,
-                                      [](PathPoint k, int32_t v) { return k.x < v; });
-            for (; x != crossings.end() && x->x <= r; ++x) {
-                if (++pairTests > kMaxPairTests)
-                    return FillRegionResult::TooMuchWork;
-                if (pairTests % kStepsBetweenStops == 0)
-                    ThrowIfStopped(stop);
-                // A piece whose whole-twip ends span no row of the point passes no nearer than half a twip.
-                if (x->y < bottom || x->y > top)
-                    continue;
-                if (!(*x == p.a) && !(*x == p.b) && PassesNear(p, *x))
-                    found.push_back({static_cast<int>(pi->index), *x});
-            }
-            if (!keep())
-                return FillRegionResult::TooLarge;
-        }
+    }
+    // Every piece that passes near a crossing goes through it.
+    if (snap) {
+        const FillRegionResult snapped = SnapToPoints(pieces, crossings, found, pairTests, stop, keep);
+        if (snapped != FillRegionResult::Cut)
+            return snapped;
     }
     compact();
     return FillRegionResult::Cut;
