@@ -30,6 +30,8 @@
 namespace huge_pages {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Blocks from this size on are mapped on their own, in whole huge pages.
+inline constexpr std::size_t kMappedBlock = std::size_t{256} << 10;
 
 inline std::size_t Rounded(std::size_t bytes)
 {
@@ -49,7 +51,7 @@ struct Kept {
 };
 
 struct Reuse {
-    static constexpr int kMostKept = 32;
+    static constexpr int kMostKept = 64;
     int depth = 0;
     int count = 0;
     Kept kept[kMostKept];
@@ -63,7 +65,7 @@ inline thread_local Reuse reuse;
 // page larger, then trimmed.
 inline void* MapAligned(std::size_t bytes, int protection)
 {
-    void* mapped = mmap(nullptr, bytes + kHugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* mapped = mmap(nullptr, bytes + kHugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
@@ -157,7 +159,7 @@ inline void* Allocate(std::size_t bytes, bool* zeroed = nullptr)
 {
     if (zeroed)
         *zeroed = false;
-    if (bytes < kHugePage)
+    if (bytes < kMappedBlock)
         return ::operator new(bytes);
     const std::size_t rounded = Rounded(bytes);
     if (reuse.depth > 0) {
@@ -173,7 +175,7 @@ inline void Free(void* block, std::size_t bytes)
 {
     if (!block)
         return;
-    if (bytes < kHugePage) {
+    if (bytes < kMappedBlock) {
         ::operator delete(block);
         return;
     }
@@ -188,7 +190,7 @@ inline void Free(void* block, std::size_t bytes)
 // `wanted` bytes long with its data kept.
 inline void* Reallocate(void* block, std::size_t bytes, std::size_t used, std::size_t wanted)
 {
-    if (block && bytes >= kHugePage)
+    if (block && bytes >= kMappedBlock)
         return Grow(block, Rounded(bytes), Rounded(wanted));
     void* grown = Allocate(wanted);
     if (used > 0)
@@ -382,7 +384,7 @@ private:
     static std::size_t HeldIn(std::size_t n)
     {
         const std::size_t bytes = n * sizeof(T);
-        return bytes < huge_pages::kHugePage ? n : huge_pages::Rounded(bytes) / sizeof(T);
+        return bytes < huge_pages::kMappedBlock ? n : huge_pages::Rounded(bytes) / sizeof(T);
     }
     static bool IsZero(const T& value)
     {
