@@ -386,13 +386,13 @@ private:
 };
 
 // The pieces of a first round of cutting as they were, and the parts each
-// was cut into (their numbers from first[i] to first[i + 1] in parts, in
-// order along it, the piece's own number first); and the pairs of its
+// was cut into (numbers first[i] to first[i + 1] - 1, in order along it);
+// and the pairs of its
 // pieces that came within a twip of each other (the smaller number in the
 // high half), each crossing pair once.
 struct FirstRound {
     BigVector<Piece> before;
-    BigVector<uint32_t> first, parts;
+    BigVector<uint32_t> first;
     BigVector<uint64_t> near;
     bool nearComplete = true;  // false past kMaxNearPairs
 };
@@ -641,20 +641,21 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
     // which lies within a twip of the other piece where the parts meet;
     // the sixteenth more covers the rounding of the measures.
     constexpr double kReach = 1.0 + 1.0 / 16, kWiden = 0.5 + 1.0 / 16;
-    using Parts = std::span<const uint32_t>;
-    // The parts of piece i that run along the stretch of it near piece j.
+    // The parts of piece i that run along the stretch of it near piece j
+    // (numbers from the first to before the second).
+    using Parts = std::pair<uint32_t, uint32_t>;
     auto nearParts = [&](uint32_t i, uint32_t j) {
         const Piece& piece = first.before[i];
-        const Parts all(first.parts.data() + first.first[i], first.first[i + 1] - first.first[i]);
         double from = 0, to = 0;
         if (!NearStretch(piece, first.before[j], kReach, kWiden, from, to))
-            return Parts();
+            return Parts(0, 0);
         const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
         auto along = [&](PathPoint p) { return double((int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy); };
-        const auto begin = std::partition_point(all.begin(), all.end(), [&](uint32_t k) { return along(pieces[k].b) < from; });
-        auto end = begin;
-        while (end != all.end() && along(pieces[*end].a) <= to) ++end;
-        return Parts(begin, end);
+        uint32_t begin = first.first[i], end = first.first[i + 1];
+        while (begin < end && along(pieces[begin].b) < from) ++begin;
+        uint32_t last = begin;
+        while (last < end && along(pieces[last].a) <= to) ++last;
+        return Parts(begin, last);
     };
     auto cut = [&](uint32_t i) { return first.first[i + 1] - first.first[i] > 1; };
     const std::size_t budget = kNearTestsPerPiece * pieces.size();
@@ -668,13 +669,13 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
         if ((k > 0 && pair == first.near[k - 1]) || (!cut(i) && !cut(j)))
             continue;
         const Parts ps = nearParts(i, j), qs = nearParts(j, i);
-        tests += ps.size() * qs.size();
+        tests += std::size_t{ps.second - ps.first} * (qs.second - qs.first);
         if (tests > budget) {
             found.clear();
             return FillRegionResult::Cut;
         }
-        for (const uint32_t p : ps) {
-            for (const uint32_t q : qs) {
+        for (uint32_t p = ps.first; p < ps.second; ++p) {
+            for (uint32_t q = qs.first; q < qs.second; ++q) {
                 if (++pairTests > kMaxPairTests)
                     return FillRegionResult::TooMuchWork;
                 if (pairTests % kStepsBetweenStops == 0)
@@ -800,7 +801,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     }
     pieces.reserve(std::min(most, kMaxCutPieces + 1));
     BigVector<FillEdge> curves;
-    int loops = 0;
+    // The number of each subpath's first piece.
+    BigVector<uint32_t> loopStart;
     for (const auto& subpath : subpaths) {
         const std::size_t before = pieces.size();
         for (const FillEdge& edge : subpath) {
@@ -815,7 +817,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         }
         if (!subpath.empty() && !(subpath.back().to == subpath.front().from))
             pieces.push_back({subpath.back().to, subpath.front().from, -1});
-        loops += pieces.size() > before;
+        if (pieces.size() > before)
+            loopStart.push_back(static_cast<uint32_t>(before));
     }
     if (pieces.size() < 2)
         return FillRegionResult::Unchanged;
@@ -825,7 +828,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::size_t pairTests = 0;
     BigVector<Cut> firstCuts;
     FirstRound firstRound;
-    const bool foundFirst = loops == 1;
+    const bool foundFirst = loopStart.size() == 1;
     if (foundFirst) {
         const FillRegionResult found =
             FindCuts(pieces, BigVector<bool>(pieces.size(), true), true, firstCuts, pairTests, stop, &firstRound);
@@ -874,52 +877,43 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         // Each cut point makes one more piece: decided before they are made.
         if (pieces.size() + cuts.size() > kMaxCutPieces)
             return FillRegionResult::TooLarge;
-        pieces.reserve(pieces.size() + cuts.size());
-        // A cut piece's first part takes its place, the others go at the end
-        // (the pieces of a curve lie together only while it is whole).
-        std::fill(fresh.begin(), fresh.end(), false);
+        // Each cut piece's parts take its place, in order along it: the
+        // pieces stay in the order of the path, and so do the map's edges.
+        BigVector<Piece> next;
+        next.reserve(pieces.size() + cuts.size());
+        BigVector<bool> nextFresh;
+        nextFresh.reserve(pieces.size() + cuts.size());
         BigVector<PathPoint> points;
-        BigVector<Piece> parts;
-        // The first round's pieces and where their further parts go, for the next round.
+        // The first round's pieces and where their parts went, for the next round.
         const bool recording = round == 0 && firstRound.nearComplete;
-        BigVector<uint32_t> extraFirst, extraCount;
-        if (recording) {
-            firstRound.before.assign(pieces.begin(), pieces.end());
-            extraFirst.assign(pieces.size(), 0);
-            extraCount.assign(pieces.size(), 0);
-        }
-        for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
-            if (looked % kStepsBetweenStops == 0)
+        if (recording)
+            firstRound.first.assign(pieces.size() + 1, 0);
+        std::size_t loop = 0;
+        for (std::size_t i = 0, c = 0; i < pieces.size(); ++i) {
+            if (i % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
-            const int i = cuts[c].piece;
+            if (recording)
+                firstRound.first[i] = static_cast<uint32_t>(next.size());
+            if (loop < loopStart.size() && loopStart[loop] == i)
+                loopStart[loop++] = static_cast<uint32_t>(next.size());
+            if (c == cuts.size() || cuts[c].piece != static_cast<int>(i)) {
+                next.push_back(pieces[i]);
+                nextFresh.push_back(false);
+                continue;
+            }
             points.clear();
-            for (; c < cuts.size() && cuts[c].piece == i; ++c) points.push_back(cuts[c].point);
+            for (; c < cuts.size() && cuts[c].piece == static_cast<int>(i); ++c) points.push_back(cuts[c].point);
             if (pieces[i].curve >= 0)
                 crossed[pieces[i].curve] = true;
-            parts.clear();
-            SplitPiece(pieces[i], points, parts);
-            pieces[i] = parts.front();
-            fresh[i] = true;
-            if (recording) {
-                extraFirst[i] = static_cast<uint32_t>(pieces.size());
-                extraCount[i] = static_cast<uint32_t>(parts.size() - 1);
-            }
-            pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
-            fresh.resize(pieces.size(), true);
+            SplitPiece(pieces[i], points, next);
+            nextFresh.resize(next.size(), true);
         }
         if (recording) {
-            const std::size_t before = firstRound.before.size();
-            firstRound.first.assign(before + 1, 0);
-            firstRound.parts.clear();
-            firstRound.parts.reserve(pieces.size());
-            for (std::size_t i = 0; i < before; ++i) {
-                if (i % kStepsBetweenStops == 0)
-                    ThrowIfStopped(stop);
-                firstRound.parts.push_back(static_cast<uint32_t>(i));
-                for (uint32_t k = 0; k < extraCount[i]; ++k) firstRound.parts.push_back(extraFirst[i] + k);
-                firstRound.first[i + 1] = static_cast<uint32_t>(firstRound.parts.size());
-            }
+            firstRound.first[pieces.size()] = static_cast<uint32_t>(next.size());
+            firstRound.before.swap(pieces);
         }
+        pieces.swap(next);
+        fresh.swap(nextFresh);
     }
     const std::size_t n = pieces.size();
 
