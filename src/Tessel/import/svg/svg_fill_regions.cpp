@@ -917,56 +917,60 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     }
     const std::size_t n = pieces.size();
 
-    // The map's vertices and edges; pieces along the same stretch share an
-    // edge. Both found by sorting: vertices by their point, edges by their ends.
-    auto keyOf = [](PathPoint p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); };
-    BigVector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
-    for (std::size_t i = 0; i < n; ++i) {
-        ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
-        ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
-    }
-    SortByKey(ends);
-    BigVector<uint64_t> vertexKeys;
+    // The map's vertices: the pieces' ends, found by sorting their points,
+    // so that they are numbered in order of x and then of y. Subpaths that
+    // meet at one make one connected part of the map.
+    BigVector<int> loopParent(loopStart.size());
+    std::iota(loopParent.begin(), loopParent.end(), 0);
+    auto loopOf = [&](std::size_t piece) {
+        return static_cast<int>(std::upper_bound(loopStart.begin(), loopStart.end(), static_cast<uint32_t>(piece)) - loopStart.begin()) - 1;
+    };
     BigVector<PathPoint> vertices;
     BigVector<int> pieceFrom(n), pieceTo(n);
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        if (k == 0 || ends[k].first != ends[k - 1].first) {
-            const uint32_t which = ends[k].second;
-            vertices.push_back((which & 1) ? pieces[which / 2].b : pieces[which / 2].a);
-            vertexKeys.push_back(keyOf(vertices.back()));
+    {
+        // The sign bits flipped, so that the keys are in the order of the points.
+        auto keyOf = [](PathPoint p) {
+            return uint64_t{static_cast<uint32_t>(p.x) ^ 0x80000000u} << 32 | (static_cast<uint32_t>(p.y) ^ 0x80000000u);
+        };
+        BigVector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
+        for (std::size_t i = 0; i < n; ++i) {
+            ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
+            ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
         }
-        (ends[k].second & 1 ? pieceTo : pieceFrom)[ends[k].second / 2] = static_cast<int>(vertices.size() - 1);
+        SortByKey(ends);
+        const bool oneLoop = loopStart.size() == 1;
+        int loopHere = 0;
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            const uint32_t which = ends[k].second;
+            const bool first = k == 0 || ends[k].first != ends[k - 1].first;
+            if (first)
+                vertices.push_back((which & 1) ? pieces[which / 2].b : pieces[which / 2].a);
+            (which & 1 ? pieceTo : pieceFrom)[which / 2] = static_cast<int>(vertices.size() - 1);
+            if (oneLoop)
+                continue;
+            const int loop = Find(loopParent, loopOf(which / 2));
+            if (first)
+                loopHere = loop;
+            else if (loop != loopHere)
+                loopParent[loop] = loopHere = Find(loopParent, loopHere);
+        }
     }
-    BigVector<std::pair<uint64_t, uint32_t>>().swap(ends);
-    // The vertex at a point of the map.
-    auto vertex = [&](PathPoint p) {
-        return static_cast<int>(std::lower_bound(vertexKeys.begin(), vertexKeys.end(), keyOf(p)) - vertexKeys.begin());
-    };
-    BigVector<std::pair<uint64_t, uint32_t>> stretches(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int u = pieceFrom[i], v = pieceTo[i];
-        stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<uint32_t>(i)};
-    }
-    SortByKey(stretches);
-    BigVector<Edge> edges;
-    BigVector<int> pieceEdge(n, -1);
-    for (std::size_t k = 0; k < n; ++k) {
-        const int i = static_cast<int>(stretches[k].second);
-        const int u = pieceFrom[i], v = pieceTo[i];
-        if (k == 0 || stretches[k].first != stretches[k - 1].first)
-            edges.push_back({u, v, 0, 0, i});
-        Edge& edge = edges.back();
-        edge.multiplicity += edge.u == u ? 1 : -1;
-        ++edge.pieces;
-        pieceEdge[i] = static_cast<int>(edges.size() - 1);
-    }
-
-    // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
-    // from edges[e].u to .v, 2e + 1 back).
     const std::size_t vertexCount = vertices.size();
-    const std::size_t halfCount = 2 * edges.size();
-    auto origin = [&](std::size_t h) { return (h & 1) ? edges[h / 2].v : edges[h / 2].u; };
-    auto target = [&](std::size_t h) { return (h & 1) ? edges[h / 2].u : edges[h / 2].v; };
+
+    // The map's edges: one a piece (edge e is piece e), except that pieces
+    // along the same stretch share the edge of the first of them (edgeOf),
+    // whose multiplicity counts how many more times the path runs along it
+    // from its start to its end than back. Half-edge 2e runs from pieceFrom[e]
+    // to pieceTo[e], 2e + 1 back.
+    const std::size_t halfCount = 2 * n;
+    auto origin = [&](std::size_t h) { return (h & 1) ? pieceTo[h / 2] : pieceFrom[h / 2]; };
+    auto target = [&](std::size_t h) { return (h & 1) ? pieceFrom[h / 2] : pieceTo[h / 2]; };
+    BigVector<int> edgeOf, multiplicity;  // empty while no two pieces share an edge
+    BigVector<bool> shared;
+    auto live = [&](std::size_t e) { return edgeOf.empty() || edgeOf[e] == static_cast<int>(e); };
+    auto multiplicityOf = [&](std::size_t e) { return multiplicity.empty() ? 1 : multiplicity[e]; };
+
+    // Each vertex's outgoing half-edges in order of angle.
     BigVector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
     std::partial_sum(aroundFirst.begin(), aroundFirst.end(), aroundFirst.begin());
@@ -978,76 +982,97 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    // The half-edge before each around its origin, the last before the first.
-    BigVector<int> before(halfCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         if (v % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
         const std::span<int> list = around(v);
-        if (list.empty())
-            continue;
-        const PathPoint o = vertices[origin(list.front())];
-        auto direction = [&](int h) {
-            const PathPoint t = vertices[target(h)];
-            return std::pair<int64_t, int64_t>{int64_t{t.x} - o.x, int64_t{t.y} - o.y};
-        };
-        auto lower = [](std::pair<int64_t, int64_t> d) { return d.second < 0 || (d.second == 0 && d.first < 0); };
-        std::sort(list.begin(), list.end(), [&](int g, int h) {
-            const auto dg = direction(g), dh = direction(h);
-            if (lower(dg) != lower(dh))
-                return !lower(dg);
-            const int64_t c = Cross(dg.first, dg.second, dh.first, dh.second);
-            return c != 0 ? c > 0 : g < h;
-        });
+        if (list.size() > 1) {
+            const PathPoint o = vertices[v];
+            auto direction = [&](int h) {
+                const PathPoint t = vertices[target(h)];
+                return std::pair<int64_t, int64_t>{int64_t{t.x} - o.x, int64_t{t.y} - o.y};
+            };
+            auto lower = [](std::pair<int64_t, int64_t> d) { return d.second < 0 || (d.second == 0 && d.first < 0); };
+            std::sort(list.begin(), list.end(), [&](int g, int h) {
+                const auto dg = direction(g), dh = direction(h);
+                if (lower(dg) != lower(dh))
+                    return !lower(dg);
+                const int64_t c = Cross(dg.first, dg.second, dh.first, dh.second);
+                return c != 0 ? c > 0 : g < h;
+            });
+        }
+        // Pieces along the same stretch leave v the same way, next to each
+        // other in the order of their numbers: the first takes the others'
+        // edges (looked at from the stretch's lower vertex only).
+        for (std::size_t k = 0; k + 1 < list.size(); ++k) {
+            const int g = list[k], h = list[k + 1];
+            if (target(h) != target(g) || target(g) < static_cast<int>(v))
+                continue;
+            if (edgeOf.empty()) {
+                edgeOf.resize(n);
+                std::iota(edgeOf.begin(), edgeOf.end(), 0);
+                multiplicity.assign(n, 1);
+                shared.assign(n, false);
+            }
+            const int e = edgeOf[static_cast<std::size_t>(g / 2)], f = h / 2;
+            edgeOf[f] = e;
+            multiplicity[e] += pieceFrom[f] == pieceFrom[e] ? 1 : -1;
+            shared[e] = shared[f] = true;
+        }
+    }
+    // The half-edges of the edges that were taken are dropped from the lists.
+    if (!edgeOf.empty()) {
+        std::size_t kept = 0;
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            const int from = aroundFirst[v];
+            aroundFirst[v] = static_cast<int>(kept);
+            for (int k = from; k < aroundFirst[v + 1]; ++k) {
+                if (live(static_cast<std::size_t>(aroundList[k] / 2)))
+                    aroundList[kept++] = aroundList[k];
+            }
+        }
+        aroundFirst[vertexCount] = static_cast<int>(kept);
+    }
+    // The half-edge before each around its origin, the last before the first.
+    BigVector<int> before(halfCount);
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        const std::span<int> list = around(v);
         for (std::size_t k = 0; k < list.size(); ++k) before[list[k]] = list[(k + list.size() - 1) % list.size()];
     }
 
-    // The regions: each the walk that keeps it on its left.
-    BigVector<int> face(halfCount, -1);
-    int faceCount = 0;
+    // The regions: each the walk that keeps it on its left, from its first half-edge.
+    BigVector<int> face(halfCount, -1), faceStart;
     for (std::size_t start = 0; start < halfCount; ++start) {
         if (start % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
-        if (face[start] >= 0)
+        if (face[start] >= 0 || !live(start / 2))
             continue;
+        const int f = static_cast<int>(faceStart.size());
         std::size_t h = start;
         do {
-            face[h] = faceCount;
+            face[h] = f;
             h = static_cast<std::size_t>(before[h ^ 1]);
         } while (face[h] < 0);
-        ++faceCount;
+        faceStart.push_back(static_cast<int>(start));
     }
-    // Each region's half-edges: those of region f from faceFirst[f] to faceFirst[f + 1] in faceList.
-    BigVector<int> faceFirst(static_cast<std::size_t>(faceCount) + 1, 0), faceList(halfCount);
-    for (std::size_t h = 0; h < halfCount; ++h) ++faceFirst[static_cast<std::size_t>(face[h]) + 1];
-    std::partial_sum(faceFirst.begin(), faceFirst.end(), faceFirst.begin());
-    {
-        BigVector<int> next(faceFirst.begin(), faceFirst.end() - 1);
-        for (std::size_t h = 0; h < halfCount; ++h) faceList[static_cast<std::size_t>(next[face[h]]++)] = static_cast<int>(h);
-    }
+    const std::size_t faceCount = faceStart.size();
 
-    // The connected parts of the map and the lowest vertex of each (least x, then least y).
-    BigVector<int> parent(vertexCount);
-    std::iota(parent.begin(), parent.end(), 0);
-    for (const Edge& edge : edges) parent[Find(parent, edge.u)] = Find(parent, edge.v);
-    BigVector<int> lowestOf(vertexCount, -1);
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        if (around(v).empty())
-            continue;
-        int& low = lowestOf[Find(parent, static_cast<int>(v))];
-        const PathPoint p = vertices[v];
-        if (low < 0 || p.x < vertices[low].x || (p.x == vertices[low].x && p.y < vertices[low].y))
-            low = static_cast<int>(v);
-    }
+    // The lowest vertex (least x, then least y: the least number) of each
+    // connected part of the map, in that order: the least of its subpaths'.
     BigVector<int> lowest;
-    for (const int low : lowestOf) {
-        if (low >= 0)
-            lowest.push_back(low);
+    {
+        BigVector<int> lowestOf(loopStart.size(), std::numeric_limits<int>::max());
+        for (std::size_t l = 0; l < loopStart.size(); ++l) {
+            const std::size_t end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+            int& low = lowestOf[static_cast<std::size_t>(Find(loopParent, static_cast<int>(l)))];
+            for (std::size_t i = loopStart[l]; i < end; ++i) low = std::min(low, pieceFrom[i]);
+        }
+        for (const int low : lowestOf) {
+            if (low != std::numeric_limits<int>::max())
+                lowest.push_back(low);
+        }
+        std::sort(lowest.begin(), lowest.end());
     }
-    std::sort(lowest.begin(), lowest.end(), [&](int a, int b) {
-        const PathPoint p = vertices[a], q = vertices[b];
-        return p.x != q.x ? p.x < q.x : p.y < q.y;
-    });
 
     // Outside a part, the winding number is that of the region just above
     // its lowest vertex p (toward -y), seen just left of p, where no edge of
@@ -1056,8 +1081,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     // edge lies below p. The edges that span the line just left of p (not
     // upright ones) are held in order of their y there, which the sweep
     // from left to right keeps as edges of a planar map do not cross.
-    auto leftEnd = [&](int e) { return vertices[edges[e].u].x < vertices[edges[e].v].x ? edges[e].u : edges[e].v; };
-    auto rightEnd = [&](int e) { return vertices[edges[e].u].x < vertices[edges[e].v].x ? edges[e].v : edges[e].u; };
+    auto leftEnd = [&](int e) { return vertices[pieceFrom[e]].x < vertices[pieceTo[e]].x ? pieceFrom[e] : pieceTo[e]; };
+    auto rightEnd = [&](int e) { return vertices[pieceFrom[e]].x < vertices[pieceTo[e]].x ? pieceTo[e] : pieceFrom[e]; };
     // Whether edge e lies below edge f where both span the sweep: at the
     // left end of the one that starts further right (or, where both start
     // there, along them).
@@ -1097,7 +1122,9 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         for (const int low : lowest) queryX.push_back(vertices[low].x);
     }
     BigVector<int> byLeft, byRight;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
+    for (std::size_t e = 0; e < n && lowest.size() > 1; ++e) {
+        if (!live(e))
+            continue;
         const int32_t l = vertices[leftEnd(static_cast<int>(e))].x, r = vertices[rightEnd(static_cast<int>(e))].x;
         const auto q = std::upper_bound(queryX.begin(), queryX.end(), l);
         if (l != r && q != queryX.end() && *q <= r) {
@@ -1108,7 +1135,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
     std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
     std::size_t added = 0, removed = 0;
-    BigVector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
+    BigVector<std::set<Key, decltype(less)>::iterator> held(lowest.size() > 1 ? n : 0, spanning.end());
 
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
     BigVector<int64_t> winding(faceCount, kUnset);
@@ -1137,7 +1164,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             const int e = std::prev(above)->edge;
             // Half-edge 2e runs from u to v with its region on its left (y up), the side of greater y
             // where u is the left end.
-            const int h = edges[e].u == leftEnd(e) ? 2 * e : 2 * e + 1;
+            const int h = pieceFrom[e] == leftEnd(e) ? 2 * e : 2 * e + 1;
             outside = winding[face[h]] == kUnset ? 0 : winding[face[h]];
         }
         // The region outside is on the left of the lowest vertex's last
@@ -1155,18 +1182,24 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             continue;
         winding[outer] = outside;
         queue.assign(1, outer);
-        while (!queue.empty()) {
+        // Each region found gives its number to the regions across its
+        // edges, walked round from its first half-edge again.
+        for (std::size_t steps = 0; !queue.empty();) {
             const int f = queue.back();
             queue.pop_back();
-            for (int at = faceFirst[f]; at < faceFirst[f + 1]; ++at) {
-                const int h = faceList[static_cast<std::size_t>(at)];
+            const std::size_t start = static_cast<std::size_t>(faceStart[static_cast<std::size_t>(f)]);
+            std::size_t h = start;
+            do {
+                if (++steps % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
                 const int g = face[h ^ 1];
-                if (winding[g] != kUnset)
-                    continue;
-                const int64_t m = edges[h / 2].multiplicity;
-                winding[g] = winding[f] - ((h & 1) ? -m : m);
-                queue.push_back(g);
-            }
+                if (winding[g] == kUnset) {
+                    const int64_t m = multiplicityOf(h / 2);
+                    winding[g] = winding[f] - ((h & 1) ? -m : m);
+                    queue.push_back(g);
+                }
+                h = static_cast<std::size_t>(before[h ^ 1]);
+            } while (h != start);
         }
     }
     bool differs = false;
@@ -1191,7 +1224,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const std::size_t first = curveFirstPiece[c];
         bool intact = !crossed[c] && first < n;
         for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i)
-            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around(static_cast<std::size_t>(pieceFrom[i])).size() == 2);
+            intact = (shared.empty() || !shared[i]) && (i == first || around(static_cast<std::size_t>(pieceFrom[i])).size() == 2);
         whole[c] = intact;
     }
     struct Kept {
@@ -1199,24 +1232,32 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         int start, end;
     };
     BigVector<Kept> kept;
-    BigVector<bool> done(edges.size(), false);
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (done[e])
+    BigVector<bool> done(n, false);
+    for (std::size_t e = 0; e < n; ++e) {
+        if (done[e] || !live(e))
             continue;
         const bool inLeft = inside(2 * e), inRight = inside(2 * e + 1);
         if (inLeft == inRight)
             continue;
-        const int curve = pieces[edges[e].piece].curve;
+        const int curve = pieces[e].curve;
         if (curve >= 0 && whole[curve]) {
-            // The curve's pieces all run along it one way (from u to v).
+            // The curve's pieces all run along it one way, from its first
+            // piece's start to its last one's end.
             FillEdge edge = curves[curve];
-            for (std::size_t i = curveFirstPiece[curve]; i < n && pieces[i].curve == curve; ++i) done[pieceEdge[i]] = true;
-            if (!inLeft)
+            std::size_t last = curveFirstPiece[curve];
+            for (std::size_t i = last; i < n && pieces[i].curve == curve; ++i) {
+                done[i] = true;
+                last = i;
+            }
+            int start = pieceFrom[curveFirstPiece[curve]], end = pieceTo[last];
+            if (!inLeft) {
                 std::swap(edge.from, edge.to);
-            kept.push_back({edge, vertex(edge.from), vertex(edge.to)});
+                std::swap(start, end);
+            }
+            kept.push_back({edge, start, end});
             continue;
         }
-        const int from = inLeft ? edges[e].u : edges[e].v, to = inLeft ? edges[e].v : edges[e].u;
+        const int from = inLeft ? pieceFrom[e] : pieceTo[e], to = inLeft ? pieceTo[e] : pieceFrom[e];
         kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
     }
 
