@@ -783,6 +783,55 @@ void SortByKey(BigVector<std::pair<uint64_t, uint32_t>>& items)
     }
 }
 
+// Sorts the numbers 0 to count - 1 by their points (x, then y), equal
+// points in order of their numbers: each point's coordinates are taken from
+// their least and packed with its number into one word, and the words are
+// sorted digit by digit on the point's bits, each pass keeping the order of
+// equal digits. Gives the words in order, the number in their low indexBits
+// bits; false when a point and its number do not fit in a word.
+template <class PointOf>
+bool SortPointsPacked(std::size_t count, PointOf pointOf, BigVector<uint64_t>& sorted, int& indexBits)
+{
+    int64_t minX = std::numeric_limits<int32_t>::max(), minY = minX, maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PathPoint p = pointOf(k);
+        minX = std::min<int64_t>(minX, p.x);
+        maxX = std::max<int64_t>(maxX, p.x);
+        minY = std::min<int64_t>(minY, p.y);
+        maxY = std::max<int64_t>(maxY, p.y);
+    }
+    auto width = [](uint64_t span) {
+        int bits = 0;
+        while (bits < 64 && (span >> bits) != 0) ++bits;
+        return bits;
+    };
+    if (count == 0)
+        return false;
+    const int xBits = width(static_cast<uint64_t>(maxX - minX)), yBits = width(static_cast<uint64_t>(maxY - minY));
+    indexBits = std::max(1, width(count - 1));
+    if (xBits + yBits + indexBits > 64)
+        return false;
+    sorted = BigVector<uint64_t>(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const PathPoint p = pointOf(k);
+        const uint64_t key = static_cast<uint64_t>(p.x - minX) << yBits | static_cast<uint64_t>(p.y - minY);
+        sorted[k] = key << indexBits | k;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+    BigVector<uint64_t> other(count);
+    std::size_t digits[kDigits];
+    for (int shift = indexBits; shift < indexBits + xBits + yBits; shift += kDigitBits) {
+        std::fill(std::begin(digits), std::end(digits), 0);
+        for (const uint64_t word : sorted) ++digits[(word >> shift) & (kDigits - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& c : digits) sum += std::exchange(c, sum);
+        for (const uint64_t word : sorted) other[digits[(word >> shift) & (kDigits - 1)]++] = word;
+        sorted.swap(other);
+    }
+    return true;
+}
+
 }  // namespace
 
 FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
@@ -928,31 +977,54 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     BigVector<PathPoint> vertices;
     BigVector<int> pieceFrom(n), pieceTo(n);
     {
-        // The sign bits flipped, so that the keys are in the order of the points.
-        auto keyOf = [](PathPoint p) {
-            return uint64_t{static_cast<uint32_t>(p.x) ^ 0x80000000u} << 32 | (static_cast<uint32_t>(p.y) ^ 0x80000000u);
-        };
-        BigVector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
-        for (std::size_t i = 0; i < n; ++i) {
-            ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
-            ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
+        // Every piece starts where the one before it in its subpath ends
+        // (the first where the last ends), so that the pieces' starts alone
+        // are the vertices; else all their ends are sorted.
+        bool chained = true;
+        for (std::size_t l = 0; l < loopStart.size() && chained; ++l) {
+            const std::size_t first = loopStart[l], end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+            for (std::size_t i = first; i < end && chained; ++i) chained = pieces[i].b == pieces[i + 1 < end ? i + 1 : first].a;
         }
-        SortByKey(ends);
+        const std::size_t count = chained ? n : 2 * n;
+        // End k: the start of piece k, or (not chained) end k % 2 of piece k / 2.
+        auto pointOf = [&](std::size_t k) { return chained ? pieces[k].a : ((k & 1) ? pieces[k / 2].b : pieces[k / 2].a); };
         const bool oneLoop = loopStart.size() == 1;
         int loopHere = 0;
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            const uint32_t which = ends[k].second;
-            const bool first = k == 0 || ends[k].first != ends[k - 1].first;
+        auto place = [&](std::size_t k, bool first) {
             if (first)
-                vertices.push_back((which & 1) ? pieces[which / 2].b : pieces[which / 2].a);
-            (which & 1 ? pieceTo : pieceFrom)[which / 2] = static_cast<int>(vertices.size() - 1);
+                vertices.push_back(pointOf(k));
+            const int vertex = static_cast<int>(vertices.size() - 1);
+            const std::size_t piece = chained ? k : k / 2;
+            (!chained && (k & 1) ? pieceTo : pieceFrom)[piece] = vertex;
             if (oneLoop)
-                continue;
-            const int loop = Find(loopParent, loopOf(which / 2));
+                return;
+            const int loop = Find(loopParent, loopOf(piece));
             if (first)
                 loopHere = loop;
             else if (loop != loopHere)
                 loopParent[loop] = loopHere = Find(loopParent, loopHere);
+        };
+        BigVector<uint64_t> packed;
+        int indexBits = 0;
+        if (SortPointsPacked(count, pointOf, packed, indexBits)) {
+            const uint64_t mask = (uint64_t{1} << indexBits) - 1;
+            for (std::size_t k = 0; k < count; ++k)
+                place(static_cast<std::size_t>(packed[k] & mask), k == 0 || (packed[k] >> indexBits) != (packed[k - 1] >> indexBits));
+        } else {
+            // The sign bits flipped, so that the keys are in the order of the points.
+            auto keyOf = [](PathPoint p) {
+                return uint64_t{static_cast<uint32_t>(p.x) ^ 0x80000000u} << 32 | (static_cast<uint32_t>(p.y) ^ 0x80000000u);
+            };
+            BigVector<std::pair<uint64_t, uint32_t>> ends(count);
+            for (std::size_t k = 0; k < count; ++k) ends[k] = {keyOf(pointOf(k)), static_cast<uint32_t>(k)};
+            SortByKey(ends);
+            for (std::size_t k = 0; k < count; ++k) place(ends[k].second, k == 0 || ends[k].first != ends[k - 1].first);
+        }
+        if (chained) {
+            for (std::size_t l = 0; l < loopStart.size(); ++l) {
+                const std::size_t first = loopStart[l], end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+                for (std::size_t i = first; i < end; ++i) pieceTo[i] = pieceFrom[i + 1 < end ? i + 1 : first];
+            }
         }
     }
     const std::size_t vertexCount = vertices.size();
