@@ -298,27 +298,39 @@ public:
             }
             return false;
         };
-        BigVector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
-        entries.reserve(sparse ? 4 * marks : n + n / 2);
+        // The cells' pieces counted, then listed, each piece's cells found
+        // twice over: each cell's count from its end, so that listing them
+        // backwards leaves first[c] at the start of cell c's.
+        first.assign(cells + 1, 0);
+        std::size_t total = 0;
         for (std::size_t i = 0; i < n && complete; ++i) {
             if (i % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
             AddCells(pieces[i], [&](int64_t cell) {
-                if (allFresh || wanted[static_cast<std::size_t>(cell)])
-                    entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
+                if (allFresh || wanted[static_cast<std::size_t>(cell)]) {
+                    ++first[static_cast<std::size_t>(cell)];
+                    ++total;
+                }
             });
-            complete = entries.size() <= kMaxCellEntries;
+            complete = total <= kMaxCellEntries;
         }
         if (!complete)
             return;
-        first.assign(cells + 1, 0);
-        for (const auto& entry : entries) ++first[entry.first + 1];
         std::partial_sum(first.begin(), first.end(), first.begin());
-        listed.resize(entries.size());
-        BigVector<uint32_t> next(first.begin(), first.end() - 1);
-        for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i].a, pieces[i].b, i, fresh[i]};
+        listed.resize(total);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % kStepsBetweenStops == 0)
+                ThrowIfStopped(stop);
+            if (sparse && !fresh[i] && !mayMeet(pieces[i]))
+                continue;
+            const Listed piece{pieces[i].a, pieces[i].b, static_cast<uint32_t>(i), fresh[i]};
+            AddCells(pieces[i], [&](int64_t cell) {
+                if (allFresh || wanted[static_cast<std::size_t>(cell)])
+                    listed[--first[static_cast<std::size_t>(cell)]] = piece;
+            });
+        }
     }
 
     // The cell that holds the point at t along p (0 at its start, 1 at its
@@ -964,6 +976,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         pieces.swap(next);
         fresh.swap(nextFresh);
     }
+    BigVector<bool>().swap(fresh);
     const std::size_t n = pieces.size();
 
     // The map's vertices: the pieces' ends, found by sorting their points,
@@ -1042,6 +1055,23 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto live = [&](std::size_t e) { return edgeOf.empty() || edgeOf[e] == static_cast<int>(e); };
     auto multiplicityOf = [&](std::size_t e) { return multiplicity.empty() ? 1 : multiplicity[e]; };
 
+    // The lowest vertex (least x, then least y: the least number) of each
+    // connected part of the map, in that order: the least of its subpaths'.
+    BigVector<int> lowest;
+    {
+        BigVector<int> lowestOf(loopStart.size(), std::numeric_limits<int>::max());
+        for (std::size_t l = 0; l < loopStart.size(); ++l) {
+            const std::size_t end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+            int& low = lowestOf[static_cast<std::size_t>(Find(loopParent, static_cast<int>(l)))];
+            for (std::size_t i = loopStart[l]; i < end; ++i) low = std::min(low, pieceFrom[i]);
+        }
+        for (const int low : lowestOf) {
+            if (low != std::numeric_limits<int>::max())
+                lowest.push_back(low);
+        }
+        std::sort(lowest.begin(), lowest.end());
+    }
+
     // Each vertex's outgoing half-edges in order of angle.
     BigVector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
     for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
@@ -1111,6 +1141,24 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const std::span<int> list = around(v);
         for (std::size_t k = 0; k < list.size(); ++k) before[list[k]] = list[(k + list.size() - 1) % list.size()];
     }
+    // Outside a part, the region on the left of its lowest vertex's last
+    // half-edge before those pointing below it.
+    BigVector<int> outerHalf(lowest.size());
+    for (std::size_t k = 0; k < lowest.size(); ++k) {
+        const PathPoint p = vertices[static_cast<std::size_t>(lowest[k])];
+        const std::span<int> list = around(static_cast<std::size_t>(lowest[k]));
+        std::size_t at = 0;
+        while (at < list.size()) {
+            const PathPoint t = vertices[target(list[at])];
+            if (t.y < p.y || (t.y == p.y && t.x < p.x))
+                break;
+            ++at;
+        }
+        outerHalf[k] = list[at == 0 ? list.size() - 1 : at - 1];
+    }
+    // From here on only each vertex's number of edges is asked for.
+    BigVector<int>().swap(aroundList);
+    auto degree = [&](std::size_t v) { return aroundFirst[v + 1] - aroundFirst[v]; };
 
     // The regions: each the walk that keeps it on its left, from its first half-edge.
     BigVector<int> face(halfCount, -1), faceStart;
@@ -1128,23 +1176,6 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         faceStart.push_back(static_cast<int>(start));
     }
     const std::size_t faceCount = faceStart.size();
-
-    // The lowest vertex (least x, then least y: the least number) of each
-    // connected part of the map, in that order: the least of its subpaths'.
-    BigVector<int> lowest;
-    {
-        BigVector<int> lowestOf(loopStart.size(), std::numeric_limits<int>::max());
-        for (std::size_t l = 0; l < loopStart.size(); ++l) {
-            const std::size_t end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
-            int& low = lowestOf[static_cast<std::size_t>(Find(loopParent, static_cast<int>(l)))];
-            for (std::size_t i = loopStart[l]; i < end; ++i) low = std::min(low, pieceFrom[i]);
-        }
-        for (const int low : lowestOf) {
-            if (low != std::numeric_limits<int>::max())
-                lowest.push_back(low);
-        }
-        std::sort(lowest.begin(), lowest.end());
-    }
 
     // Outside a part, the winding number is that of the region just above
     // its lowest vertex p (toward -y), seen just left of p, where no edge of
@@ -1239,17 +1270,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             const int h = pieceFrom[e] == leftEnd(e) ? 2 * e : 2 * e + 1;
             outside = winding[face[h]] == kUnset ? 0 : winding[face[h]];
         }
-        // The region outside is on the left of the lowest vertex's last
-        // half-edge before those pointing below it.
-        const std::span<int> list = around(static_cast<std::size_t>(low));
-        std::size_t k = 0;
-        while (k < list.size()) {
-            const PathPoint t = vertices[target(list[k])];
-            if (t.y < p.y || (t.y == p.y && t.x < p.x))
-                break;
-            ++k;
-        }
-        const int outer = face[list[k == 0 ? list.size() - 1 : k - 1]];
+        const int outer = face[outerHalf[next]];
         if (winding[outer] != kUnset)
             continue;
         winding[outer] = outside;
@@ -1296,12 +1317,13 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const std::size_t first = curveFirstPiece[c];
         bool intact = !crossed[c] && first < n;
         for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i)
-            intact = (shared.empty() || !shared[i]) && (i == first || around(static_cast<std::size_t>(pieceFrom[i])).size() == 2);
+            intact = (shared.empty() || !shared[i]) && (i == first || degree(static_cast<std::size_t>(pieceFrom[i])) == 2);
         whole[c] = intact;
     }
+    // A kept edge from vertex start to end: straight (curve -1) or a whole
+    // curve, 2 c for curve c the way it runs and 2 c + 1 the other way.
     struct Kept {
-        FillEdge edge;
-        int start, end;
+        int start, end, curve;
     };
     BigVector<Kept> kept;
     BigVector<bool> done(n, false);
@@ -1315,23 +1337,28 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         if (curve >= 0 && whole[curve]) {
             // The curve's pieces all run along it one way, from its first
             // piece's start to its last one's end.
-            FillEdge edge = curves[curve];
             std::size_t last = curveFirstPiece[curve];
             for (std::size_t i = last; i < n && pieces[i].curve == curve; ++i) {
                 done[i] = true;
                 last = i;
             }
             int start = pieceFrom[curveFirstPiece[curve]], end = pieceTo[last];
-            if (!inLeft) {
-                std::swap(edge.from, edge.to);
+            if (!inLeft)
                 std::swap(start, end);
-            }
-            kept.push_back({edge, start, end});
+            kept.push_back({start, end, 2 * curve + (inLeft ? 0 : 1)});
             continue;
         }
         const int from = inLeft ? pieceFrom[e] : pieceTo[e], to = inLeft ? pieceTo[e] : pieceFrom[e];
-        kept.push_back({{vertices[from], {}, vertices[to], false}, from, to});
+        kept.push_back({from, to, -1});
     }
+    // What the chaining does not ask for is returned (for the arrays after it).
+    BigVector<int>().swap(before);
+    BigVector<int>().swap(face);
+    BigVector<int64_t>().swap(winding);
+    BigVector<bool>().swap(done);
+    BigVector<int>().swap(pieceFrom);
+    BigVector<int>().swap(pieceTo);
+    BigVector<int>().swap(aroundFirst);
 
     // Chained into figures: around every vertex as many kept edges leave as arrive.
     // The kept edges leaving vertex v, from leaveFirst[v] to leaveEnd[v] in
@@ -1347,7 +1374,14 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         int current = static_cast<int>(k);
         while (current >= 0 && !used[current]) {
             used[current] = true;
-            boundary.push_back(kept[current].edge);
+            const Kept& edge = kept[current];
+            if (edge.curve < 0) {
+                boundary.push_back({vertices[edge.start], {}, vertices[edge.end], false});
+            } else {
+                boundary.push_back(curves[edge.curve / 2]);
+                if (edge.curve & 1)
+                    std::swap(boundary.back().from, boundary.back().to);
+            }
             const int v = kept[current].end;
             int& end = leaveEnd[v];
             while (end > leaveFirst[v] && used[leaving[end - 1]]) --end;
