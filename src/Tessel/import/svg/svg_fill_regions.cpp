@@ -215,11 +215,12 @@ bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, BigVector<
     return crossing;
 }
 
-// A piece as a cell lists it: a copy, so that a cell's pieces lie together.
+// A piece as a cell lists it: its number, whether it is fresh, and its
+// left side (by which the cell's pieces are looked at in turn).
 struct Listed {
-    PathPoint a, b;
     uint32_t index : 31;
     uint32_t fresh : 1;
+    int32_t left;
 };
 
 // The pieces listed by the cells of a grid over their box that each runs
@@ -325,7 +326,7 @@ public:
                 ThrowIfStopped(stop);
             if (sparse && !fresh[i] && !mayMeet(pieces[i]))
                 continue;
-            const Listed piece{pieces[i].a, pieces[i].b, static_cast<uint32_t>(i), fresh[i]};
+            const Listed piece{static_cast<uint32_t>(i), fresh[i], std::min(pieces[i].a.x, pieces[i].b.x)};
             AddCells(pieces[i], [&](int64_t cell) {
                 if (allFresh || wanted[static_cast<std::size_t>(cell)])
                     listed[--first[static_cast<std::size_t>(cell)]] = piece;
@@ -530,7 +531,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
     ThrowIfStopped(stop);
     if (!grid.complete)
         return FillRegionResult::TooLarge;
-    auto left = [](const Listed& l) { return std::min(l.a.x, l.b.x); };
+    auto left = [](const Listed& l) { return l.left; };
     auto compact = [&found, &pieces] { CompactCuts(found, pieces.size()); };
     std::size_t held = kMaxCutPoints;
     auto keep = [&]() {
@@ -551,7 +552,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         // In order of their left sides, each against those that start before it ends.
         std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
         for (auto pi = begin; pi != end; ++pi) {
-            const Piece p{pi->a, pi->b, -1};
+            const Piece& p = pieces[pi->index];
             const int32_t right = std::max(p.a.x, p.b.x);
             const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
             for (auto qi = pi + 1; qi != end && left(*qi) <= right + 1; ++qi) {
@@ -561,7 +562,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     return FillRegionResult::TooMuchWork;
                 if (pairTests % kStepsBetweenStops == 0)
                     ThrowIfStopped(stop);
-                const Piece q{qi->a, qi->b, -1};
+                const Piece& q = pieces[qi->index];
                 if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
                     continue;
                 PathPoint x;
