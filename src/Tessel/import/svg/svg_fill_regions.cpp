@@ -1085,11 +1085,15 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto around = [&](std::size_t v) {
         return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
     };
-    for (std::size_t v = 0; v < vertexCount; ++v) {
+    // Two half-edges are in order either way round, unless they run along
+    // the same stretch or leave a part's lowest vertex (see outerHalf).
+    for (std::size_t v = 0, nextLowest = 0; v < vertexCount; ++v) {
         if (v % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
         const std::span<int> list = around(v);
-        if (list.size() > 1) {
+        const bool lowestHere = nextLowest < lowest.size() && lowest[nextLowest] == static_cast<int>(v);
+        nextLowest += lowestHere;
+        if (list.size() > 2 || (list.size() == 2 && (lowestHere || target(list[0]) == target(list[1])))) {
             const PathPoint o = vertices[v];
             auto direction = [&](int h) {
                 const PathPoint t = vertices[target(h)];
