@@ -664,8 +664,17 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
             return Parts(0, 0);
         const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
         auto along = [&](PathPoint p) { return double((int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy); };
+        // The first part that ends at or past from, by halving.
         uint32_t begin = first.first[i], end = first.first[i + 1];
-        while (begin < end && along(pieces[begin].b) < from) ++begin;
+        for (uint32_t count = end - begin; count > 0;) {
+            const uint32_t half = count / 2;
+            if (along(pieces[begin + half].b) < from) {
+                begin += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
         uint32_t last = begin;
         while (last < end && along(pieces[last].a) <= to) ++last;
         return Parts(begin, last);
