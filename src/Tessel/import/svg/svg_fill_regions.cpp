@@ -398,6 +398,14 @@ private:
     double m_rowScale = 1.0;
 };
 
+// Whether piece i + 1 starts where piece i ends: pieces that follow each
+// other along the path always come within a twip of each other, so the
+// first round does not list them as a pair, and the next looks at them all.
+bool FollowedBy(const BigVector<Piece>& pieces, std::size_t i)
+{
+    return pieces[i].b == pieces[i + 1].a;
+}
+
 // The pieces of a first round of cutting as they were, and the parts each
 // was cut into (numbers first[i] to first[i + 1] - 1, in order along it);
 // and the pairs of its
@@ -570,11 +578,12 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                 // A pair that shares several cells is looked at in each:
                 // its crossing is kept in the one cell that holds it.
                 const bool keptHere = crossing && grid.CellOf(p, q, CrossingAlong(p.a, p.b, q.a, q.b)) == c;
-                if (record && record->nearComplete && (keptHere || (!crossing && WithinTwip(p, q)))) {
-                    const uint64_t i = pi->index, j = qi->index;
+                const uint64_t i = std::min(pi->index, qi->index), j = std::max(pi->index, qi->index);
+                if (record && record->nearComplete &&
+                    (keptHere || (!crossing && !(j == i + 1 && FollowedBy(pieces, i)) && WithinTwip(p, q)))) {
                     record->nearComplete = record->near.size() < kMaxNearPairs;
                     if (record->nearComplete)
-                        record->near.push_back(std::min(i, j) << 32 | std::max(i, j));
+                        record->near.push_back(i << 32 | j);
                     else
                         BigVector<uint64_t>().swap(record->near);
                 }
@@ -682,20 +691,13 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
     auto cut = [&](uint32_t i) { return first.first[i + 1] - first.first[i] > 1; };
     const std::size_t budget = kNearTestsPerPiece * pieces.size();
     std::size_t tests = 0;
-    for (std::size_t k = 0; k < first.near.size(); ++k) {
-        if (k % kStepsBetweenStops == 0)
-            ThrowIfStopped(stop);
-        const uint64_t pair = first.near[k];
-        const auto i = static_cast<uint32_t>(pair >> 32), j = static_cast<uint32_t>(pair);
-        // Two pieces left whole were looked at together before.
-        if ((k > 0 && pair == first.near[k - 1]) || (!cut(i) && !cut(j)))
-            continue;
+    // Looks at the parts of pieces i and j that run near each other: Cut to
+    // go on, else why it stops (Unchanged past the budget of tests).
+    auto look = [&](uint32_t i, uint32_t j) {
         const Parts ps = nearParts(i, j), qs = nearParts(j, i);
         tests += std::size_t{ps.second - ps.first} * (qs.second - qs.first);
-        if (tests > budget) {
-            found.clear();
-            return FillRegionResult::Cut;
-        }
+        if (tests > budget)
+            return FillRegionResult::Unchanged;
         for (uint32_t p = ps.first; p < ps.second; ++p) {
             for (uint32_t q = qs.first; q < qs.second; ++q) {
                 if (++pairTests > kMaxPairTests)
@@ -724,6 +726,34 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
             if (found.size() > kMaxCutPoints)
                 return FillRegionResult::TooLarge;
         }
+        return FillRegionResult::Cut;
+    };
+    auto stopped = [&](FillRegionResult result) {
+        if (result == FillRegionResult::Unchanged) {
+            found.clear();
+            return FillRegionResult::Cut;
+        }
+        return result;
+    };
+    for (std::size_t k = 0; k < first.near.size(); ++k) {
+        if (k % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        const uint64_t pair = first.near[k];
+        const auto i = static_cast<uint32_t>(pair >> 32), j = static_cast<uint32_t>(pair);
+        // Two pieces left whole were looked at together before.
+        if ((k > 0 && pair == first.near[k - 1]) || (!cut(i) && !cut(j)))
+            continue;
+        if (const FillRegionResult result = look(i, j); result != FillRegionResult::Cut)
+            return stopped(result);
+    }
+    // Pieces that follow each other along the path are not listed.
+    for (uint32_t i = 0; i + 1 < first.before.size(); ++i) {
+        if (i % kStepsBetweenStops == 0)
+            ThrowIfStopped(stop);
+        if (!FollowedBy(first.before, i) || (!cut(i) && !cut(i + 1)))
+            continue;
+        if (const FillRegionResult result = look(i, i + 1); result != FillRegionResult::Cut)
+            return stopped(result);
     }
     looked = true;
     CompactCuts(found, pieces.size());
