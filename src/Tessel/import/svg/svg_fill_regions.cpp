@@ -353,7 +353,11 @@ public:
     bool complete = true;
 
 private:
-    int64_t Column(int64_t x) const { return std::clamp((x - m_x0) / m_cellWidth, int64_t{0}, m_columns - 1); }
+    // In 32 bits: coordinates and the cells' width lie within 2^29.
+    int64_t Column(int64_t x) const
+    {
+        return std::clamp<int64_t>(static_cast<int32_t>(x - m_x0) / static_cast<int32_t>(m_cellWidth), 0, m_columns - 1);
+    }
     int64_t Row(double y) const
     {
         const double t = (y - double(m_y0)) * m_rowScale;
@@ -558,7 +562,18 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         if (end - begin < 2)
             continue;
         // In order of their left sides, each against those that start before it ends.
-        std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
+        // (and of their numbers, as the round after the first takes them)
+        auto before = [&](const Listed& k, const Listed& l) { return k.left != l.left ? k.left < l.left : k.index < l.index; };
+        if (end - begin <= 16) {
+            for (auto at = begin + 1; at != end; ++at) {
+                const Listed item = *at;
+                auto to = at;
+                for (; to != begin && before(item, *(to - 1)); --to) *to = *(to - 1);
+                *to = item;
+            }
+        } else {
+            std::sort(begin, end, before);
+        }
         for (auto pi = begin; pi != end; ++pi) {
             const Piece& p = pieces[pi->index];
             const int32_t right = std::max(p.a.x, p.b.x);
