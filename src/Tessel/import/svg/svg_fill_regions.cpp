@@ -448,21 +448,33 @@ void CompactCuts(BigVector<Cut>& found, std::size_t pieceCount)
     }
 }
 
+// A crossing point and the two pieces that cross there.
+struct Crossing {
+    PathPoint point;
+    uint32_t i, j;
+};
+
 // Adds to the cuts, for every piece that passes near one of the points (as
-// PassesNear tells), that point. The points are listed by a grid of cells
+// PassesNear tells), that point, but for the pieces that cross there. The points are listed by a grid of cells
 // over their box, about as many as points, and each piece looks in the
 // cells it runs through (a twip either side), column by column. keep()
 // holds the cuts within their bound, false past it.
 template <class Keep>
-FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<PathPoint>& points, BigVector<Cut>& found,
+FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<Crossing>& points, BigVector<Cut>& found,
                               std::size_t& pairTests, const CConversionStop* stop, Keep keep)
 {
     if (points.empty())
         return FillRegionResult::Cut;
-    std::sort(points.begin(), points.end(), [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
-    points.erase(std::unique(points.begin(), points.end()), points.end());
+    // Several crossings at one point are looked for once: the pieces of the
+    // others are taken through it again, which the cuts keep once.
+    std::sort(points.begin(), points.end(), [](const Crossing& p, const Crossing& q) {
+        return p.point.x != q.point.x ? p.point.x < q.point.x : p.point.y < q.point.y;
+    });
+    points.erase(std::unique(points.begin(), points.end(), [](const Crossing& p, const Crossing& q) { return p.point == q.point; }),
+                 points.end());
     int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
-    for (const PathPoint p : points) {
+    for (const Crossing& crossing : points) {
+        const PathPoint p = crossing.point;
         minX = std::min<int64_t>(minX, p.x);
         maxX = std::max<int64_t>(maxX, p.x);
         minY = std::min<int64_t>(minY, p.y);
@@ -483,12 +495,12 @@ FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<PathPoin
     // The points by cell: those of cell c from first[c] to first[c + 1].
     BigVector<uint32_t> first(static_cast<std::size_t>(columns * rows) + 1, 0);
     auto cellOf = [&](PathPoint p) { return static_cast<std::size_t>(row(p.y) * columns + column(p.x)); };
-    for (const PathPoint p : points) ++first[cellOf(p) + 1];
+    for (const Crossing& p : points) ++first[cellOf(p.point) + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
-    BigVector<PathPoint> listed(count);
+    BigVector<Crossing> listed(count);
     {
         BigVector<uint32_t> next(first.begin(), first.end() - 1);
-        for (const PathPoint p : points) listed[next[cellOf(p)]++] = p;
+        for (const Crossing& p : points) listed[next[cellOf(p.point)]++] = p;
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i % kStepsBetweenStops == 0)
@@ -498,12 +510,13 @@ FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<PathPoin
         const int32_t bottom = std::min(l.y, r.y), top = std::max(l.y, r.y);
         if (r.x < minX || l.x > maxX || top < minY || bottom > maxY)
             continue;
-        const double slope = r.x != l.x ? (double(r.y) - l.y) / (double(r.x) - l.x) : 0.0;
         const int64_t c0 = column(std::max<int64_t>(l.x, minX)), c1 = column(std::min<int64_t>(r.x, maxX));
+        const double slope = c0 != c1 ? (double(r.y) - l.y) / (double(r.x) - l.x) : 0.0;
         for (int64_t c = c0; c <= c1; ++c) {
-            // The piece over the column and a twip either side of it.
+            // The piece over the column and a twip either side of it (all
+            // of it, in one column).
             double ya = l.y, yb = r.y;
-            if (r.x != l.x) {
+            if (c0 != c1) {
                 const double xa = std::clamp(double(minX + c * cellWidth - 1), double(l.x), double(r.x));
                 const double xb = std::clamp(double(minX + (c + 1) * cellWidth + 1), double(l.x), double(r.x));
                 ya = l.y + slope * (xa - l.x);
@@ -515,8 +528,9 @@ FillRegionResult SnapToPoints(const BigVector<Piece>& pieces, BigVector<PathPoin
                 for (uint32_t k = first[cell]; k < first[cell + 1]; ++k) {
                     if (++pairTests > kMaxPairTests)
                         return FillRegionResult::TooMuchWork;
-                    const PathPoint x = listed[k];
-                    if (x.x < l.x || x.x > r.x || x.y < bottom || x.y > top || x == piece.a || x == piece.b)
+                    const PathPoint x = listed[k].point;
+                    if (x.x < l.x || x.x > r.x || x.y < bottom || x.y > top || x == piece.a || x == piece.b ||
+                        listed[k].i == i || listed[k].j == i)
                         continue;
                     if (PassesNear(piece, x))
                         found.push_back({static_cast<int>(i), x});
@@ -554,7 +568,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         held = std::max(kMaxCutPoints, 2 * found.size());
         return found.size() <= kMaxCutPoints;
     };
-    BigVector<PathPoint> crossings;
+    BigVector<Crossing> crossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
         if (c % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -606,7 +620,7 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     found.push_back({static_cast<int>(pi->index), x});
                     found.push_back({static_cast<int>(qi->index), x});
                     if (snap)
-                        crossings.push_back(x);
+                        crossings.push_back({x, pi->index, qi->index});
                 }
                 if (!keep())
                     return FillRegionResult::TooLarge;
