@@ -496,7 +496,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     // fill then takes a second, equal fill on the other side of every edge.
     // A translucent fill is painted once, from one side: painted from both,
     // its region takes it twice (an opacity of 0.5 shows as 0.75).
-    std::vector<FillEdge> boundary;
+    FillBoundary boundary;
     const FillRegionResult cut =
         filled && nonZero ? NonZeroFillBoundary(records.Subpaths(), boundary, m_stop) : FillRegionResult::Unchanged;
     const bool regions = cut == FillRegionResult::Cut;

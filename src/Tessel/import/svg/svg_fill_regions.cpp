@@ -915,7 +915,7 @@ bool SortPointsPacked(std::size_t count, PointOf pointOf, BigVector<uint64_t>& s
 
 }  // namespace
 
-FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, FillBoundary& boundary,
                                      const CConversionStop* stop)
 {
     // The arrays of one round take the pages the arrays of the last freed.

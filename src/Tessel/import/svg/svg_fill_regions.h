@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Tessel/import/vector/cubic_split.h"
+#include "Tessel/import/vector/huge_page_allocator.h"
 #include "Tessel/import/vector/vector_frame.h"
 
 struct FillEdge {
@@ -24,6 +25,9 @@ struct FillEdge {
     PathPoint to;
     bool curved = false;
 };
+
+// The kept edges of a cut, on huge pages as the cut's own arrays.
+using FillBoundary = BigVector<FillEdge>;
 
 enum class FillRegionResult {
     Unchanged,    // every region winds -1, 0 or 1: the path is filled as it is
@@ -53,5 +57,5 @@ constexpr std::size_t kNonZeroCutCrossings = 1'000'000;
 // closed figures: each edge starts where the one before it ends unless a
 // new figure starts there. Throws CXMFException(XmfError::Stopped) once a
 // given stop is set; it looks at it every few thousand steps.
-FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary,
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, FillBoundary& boundary,
                                      const CConversionStop* stop = nullptr);

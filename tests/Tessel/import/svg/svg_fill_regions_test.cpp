@@ -91,7 +91,7 @@ TEST(SvgFillRegionsTest, KeptEdgesCloseAndFillWhereThePathWinds)
                 subpaths.push_back(Loop(points));
             }
         }
-        std::vector<FillEdge> boundary;
+        FillBoundary boundary;
         const FillRegionResult result = NonZeroFillBoundary(subpaths, boundary);
         EXPECT_NE(result, FillRegionResult::TooLarge);
         const bool changed = result == FillRegionResult::Cut;
@@ -137,7 +137,7 @@ TEST(SvgFillRegionsTest, CurvesStayWholeUnlessCrossed)
     const std::vector<FillEdge> square = Loop({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
     std::vector<FillEdge> lens{{{2000, 500}, {2500, 0}, {3000, 500}, true}, {{3000, 500}, {2500, 1000}, {2000, 500}, true}};
     const std::vector<FillEdge> bar = Loop({{2400, -200}, {2600, -200}, {2600, 1200}, {2400, 1200}, {2400, -200}});
-    std::vector<FillEdge> boundary;
+    FillBoundary boundary;
     ASSERT_EQ(NonZeroFillBoundary({square, square}, boundary), FillRegionResult::Cut);
     EXPECT_EQ(boundary.size(), 4u);
     ASSERT_EQ(NonZeroFillBoundary({square, square, lens}, boundary), FillRegionResult::Cut);
@@ -166,7 +166,7 @@ TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
 {
     constexpr int32_t m = 1 << 28;
     const std::vector<FillEdge> star = Loop({{0, -m}, {m / 10 * 6, m}, {-m, -m / 3}, {m, -m / 3}, {-m / 10 * 6, m}, {0, -m}});
-    std::vector<FillEdge> boundary;
+    FillBoundary boundary;
     ASSERT_EQ(NonZeroFillBoundary({star}, boundary), FillRegionResult::Cut);
     // The outline of the star: its ten sides.
     EXPECT_EQ(boundary.size(), 10u);
@@ -255,7 +255,7 @@ TEST(SvgFillRegionsTest, CrowdedCrossingsFillWhereThePathWinds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<FillEdge> boundary;
+        FillBoundary boundary;
         const FillRegionResult result = NonZeroFillBoundary(c.subpaths, boundary);
         ASSERT_EQ(result, FillRegionResult::Cut);
         const std::vector<Segment> path = SegmentsOf(c.subpaths);
