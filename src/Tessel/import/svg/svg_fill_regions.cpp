@@ -203,15 +203,15 @@ bool CutPair(int i, const Piece& p, int j, const Piece& q, bool snap, BigVector<
     const bool crossing = o1 * o2 < 0 && o3 * o4 < 0;
     if (crossing)
         *crossingPoint = CrossingPoint(p.a, p.b, q.a, q.b);
-    auto add = [&](int index, const Piece& piece, PathPoint point) {
-        if (!(point == piece.a) && !(point == piece.b) &&
-            (snap ? PassesNear(piece, point) : Orient(piece.a, piece.b, point) == 0 && PassesNear(piece, point)))
+    // orientation: the point's side of the piece (0 on its line).
+    auto add = [&](int index, const Piece& piece, PathPoint point, int orientation) {
+        if ((snap || orientation == 0) && !(point == piece.a) && !(point == piece.b) && PassesNear(piece, point))
             cuts.push_back({index, point});
     };
-    add(i, p, q.a);
-    add(i, p, q.b);
-    add(j, q, p.a);
-    add(j, q, p.b);
+    add(i, p, q.a, o1);
+    add(i, p, q.b, o2);
+    add(j, q, p.a, o3);
+    add(j, q, p.b, o4);
     return crossing;
 }
 
