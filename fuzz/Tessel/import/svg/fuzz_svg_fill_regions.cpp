@@ -1,8 +1,10 @@
 // The non-zero fill outline on any edges: the first byte gives a scale (so
 // that coordinates reach the ends of their range), then each record of five
 // bytes a flag (1: a new subpath, 2: a curve, whose control is this point
-// and whose end is the next record's) and a point of two 16-bit numbers. The
-// kept edges must close up: as many leave every point as arrive there.
+// and whose end is the next record's, 4: a gap, the pen moved within the
+// subpath) and a point of two 16-bit numbers. The kept edges must close up:
+// as many leave every point as arrive there (they bound a set of the cut's
+// regions, whatever numbers the regions took).
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!subpaths.back().empty())
                 subpaths.emplace_back();
             pen = p;
+        } else if (flag & 4) {
+            pen = p;
         } else if ((flag & 2) && at + 10 <= size) {
             const PathPoint end = point(at + 5);
             subpaths.back().push_back({pen, p, end, true});
@@ -42,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pen = p;
         }
     }
-    std::vector<FillEdge> boundary;
+    FillBoundary boundary;
     if (NonZeroFillBoundary(subpaths, boundary) != FillRegionResult::Cut)
         return 0;
     std::map<std::pair<int32_t, int32_t>, int> balance;

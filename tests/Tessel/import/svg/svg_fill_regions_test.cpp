@@ -215,6 +215,37 @@ TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
     EXPECT_TRUE(boundary.empty());
 }
 
+// A subpath whose edges do not follow on from one another (given so, or
+// cut short) still gives kept edges that close up, and where the gaps are
+// only between a loop's edges given out of order, it fills where the loops
+// wind: the map is built from every piece's two ends.
+TEST(SvgFillRegionsTest, EdgesThatDoNotFollowOnStillClose)
+{
+    const std::vector<FillEdge> square = Loop({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    std::vector<FillEdge> shuffled = square;
+    std::swap(shuffled[0], shuffled[2]);
+    FillBoundary boundary;
+    // The same square twice, once with its edges out of order: enclosed twice.
+    ASSERT_EQ(NonZeroFillBoundary({square, shuffled}, boundary), FillRegionResult::Cut);
+    EXPECT_EQ(boundary.size(), 4u);
+    std::vector<Segment> kept;
+    for (const FillEdge& e : boundary) kept.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+    EXPECT_NE(Winding(kept, 500.5, 500.5), 0);
+    EXPECT_EQ(Winding(kept, 1500.5, 500.5), 0);
+    // A pen moved within a subpath.
+    std::vector<FillEdge> broken = square;
+    broken.push_back({{200, 200}, {}, {800, 1200}, false});
+    broken.push_back({{900, 100}, {}, {100, 900}, false});
+    const FillRegionResult result = NonZeroFillBoundary({square, broken}, boundary);
+    ASSERT_EQ(result, FillRegionResult::Cut);
+    std::map<std::pair<int32_t, int32_t>, int> balance;
+    for (const FillEdge& e : boundary) {
+        ++balance[{e.from.x, e.from.y}];
+        --balance[{e.to.x, e.to.y}];
+    }
+    for (const auto& [point, count] : balance) EXPECT_EQ(count, 0) << point.first << "," << point.second;
+}
+
 // Where crossings crowd (star polygons whose sides cross near the rim at
 // shallow angles, and long random loops at whole twips), rounding the
 // crossing points moves pieces by fractions of a twip: the cut still
