@@ -62,6 +62,8 @@ constexpr int kMaxCutRounds = 16;
 // where rounding keeps moving pieces across one another; the others cut
 // only where pieces cross or touch.
 constexpr int kSnapEvery = 3;
+// The most pieces of a cell that snap to its own crossings.
+constexpr std::ptrdiff_t kSnapInCell = 32;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
 constexpr double kFlatness = 4.0;
@@ -568,7 +570,8 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
         held = std::max(kMaxCutPoints, 2 * found.size());
         return found.size() <= kMaxCutPoints;
     };
-    BigVector<Crossing> crossings;
+    // The crossings to snap to through the grid of points, and those of a cell.
+    BigVector<Crossing> crossings, cellCrossings;
     for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
         if (c % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
@@ -620,12 +623,38 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     found.push_back({static_cast<int>(pi->index), x});
                     found.push_back({static_cast<int>(qi->index), x});
                     if (snap)
-                        crossings.push_back({x, pi->index, qi->index});
+                        cellCrossings.push_back({x, pi->index, qi->index});
                 }
                 if (!keep())
                     return FillRegionResult::TooLarge;
             }
         }
+        if (cellCrossings.empty())
+            continue;
+        // Where every piece within a twip of a point is listed in its cell
+        // (as the first round lists them), a cell of a few pieces looks at
+        // its own crossings; the others go to the grid of points.
+        if (record && end - begin <= kSnapInCell) {
+            for (const Crossing& crossing : cellCrossings) {
+                const PathPoint x = crossing.point;
+                for (auto pi = begin; pi != end && pi->left <= x.x; ++pi) {
+                    if (pi->index == crossing.i || pi->index == crossing.j)
+                        continue;
+                    if (++pairTests > kMaxPairTests)
+                        return FillRegionResult::TooMuchWork;
+                    const Piece& p = pieces[pi->index];
+                    if (std::max(p.a.x, p.b.x) < x.x || std::min(p.a.y, p.b.y) > x.y || std::max(p.a.y, p.b.y) < x.y ||
+                        x == p.a || x == p.b || !PassesNear(p, x))
+                        continue;
+                    found.push_back({static_cast<int>(pi->index), x});
+                }
+            }
+            if (!keep())
+                return FillRegionResult::TooLarge;
+        } else {
+            crossings.insert(crossings.end(), cellCrossings.begin(), cellCrossings.end());
+        }
+        cellCrossings.clear();
     }
     // Every piece that passes near a crossing goes through it.
     if (snap) {
