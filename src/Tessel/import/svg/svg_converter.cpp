@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "Tessel/core/values/truncate.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -349,7 +350,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     PathPoint start, lastCubic, lastQuadratic;
     char previous = 'm';
     // A path whose first segment has fewer than two numbers starts its box at the pen.
-    const CSvgPathSegment& first = path.GetSegment(0);
+    const CSvgPathSegment first = path.GetSegment(0);
     CBounds box = first.arguments.size() >= 2 ? CBounds(20.0 * first.arguments[0], 20.0 * first.arguments[1])
                                               : CBounds(0.0, 0.0);
     auto cubicTo = [&](PathPoint p1, PathPoint p2, PathPoint p3) {
@@ -364,10 +365,10 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     };
 
     for (std::size_t s = 0; s < count; ++s) {
-        const CSvgPathSegment& segment = path.GetSegment(s);
+        const CSvgPathSegment segment = path.GetSegment(s);
         const char command = segment.command;
         const bool relative = command >= 'a' && command <= 'z';
-        const std::vector<double>& v = segment.arguments;
+        const std::span<const double> v = segment.arguments;
         // A point of the segment: absolute, or relative to the pen at the segment set's start.
         auto point = [&](PathPoint base, double x, double y) {
             return relative ? Offset(base, Twips(x), Twips(y)) : PathPoint{Twips(x), Twips(y)};
@@ -602,19 +603,19 @@ void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback dra
         const uint8_t type = types[i] & ~PathPointType::CloseFigure;
         const PathPoint p = points[i];
         if (type == PathPointType::MoveTo) {
-            path.AddSegment({'M', {double(p.x), double(p.y)}});
+            path.AddSegment('M', {double(p.x), double(p.y)});
             start = current = p;
         } else if (type == PathPointType::LineTo) {
-            path.AddSegment({'L', {double(p.x), double(p.y)}});
+            path.AddSegment('L', {double(p.x), double(p.y)});
             current = p;
         } else if (type == PathPointType::BezierTo && i + 2 < points.size()) {
-            path.AddSegment({'C', {double(p.x), double(p.y), double(points[i + 1].x), double(points[i + 1].y),
-                                   double(points[i + 2].x), double(points[i + 2].y)}});
+            path.AddSegment('C', {double(p.x), double(p.y), double(points[i + 1].x), double(points[i + 1].y),
+                                  double(points[i + 2].x), double(points[i + 2].y)});
             i += 2;
             current = points[i];
         }
         if ((types[i] & PathPointType::CloseFigure) && !(current == start)) {
-            path.AddSegment({'Z', {}});
+            path.AddSegment('Z', {});
             current = start;
         }
     }

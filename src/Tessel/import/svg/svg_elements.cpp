@@ -2,6 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -72,6 +75,10 @@ bool StartsPathNumber(char c)
     return c == '-' || c == '+' || IsDigit(c);
 }
 
+// 10^0 to 10^22: the powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 class CPathDataReader {
 public:
     explicit CPathDataReader(std::string_view text) : m_text(text) {}
@@ -116,11 +123,18 @@ private:
             throw CSVGException(SvgError::BadPathData);
         const std::size_t start = m_pos;
         bool taken = false;
+        const bool negative = Current() == '-';
         if (Current() == '-' || Current() == '+') {
             ++m_pos;
             taken = true;
         }
+        // The digits on both sides of the point as one whole number, while
+        // there are at most 19 of them, and how many follow the point.
+        std::uint64_t mantissa = 0;
+        int digits = 0, fraction = 0;
         while (IsDigit(Current())) {
+            if (++digits <= 19)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(Current() - '0');
             ++m_pos;
             taken = true;
         }
@@ -128,10 +142,40 @@ private:
             throw CSVGException(SvgError::BadPathData);
         if (Current() == '.') {
             ++m_pos;
-            while (IsDigit(Current()))
+            while (IsDigit(Current())) {
+                if (++digits <= 19)
+                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(Current() - '0');
+                ++fraction;
                 ++m_pos;
+            }
         }
-        return CParseString(m_text.substr(start, m_pos - start)).ToDouble();
+        // A whole number below 2^53 and a power of ten up to 10^22 are both
+        // doubles exactly, so their quotient, rounded once, is the double
+        // nearest the number: what strtod gives.
+        if (digits > 0 && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && fraction <= 22) {
+            const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+            return negative ? -value : value;
+        }
+        return ReadPlainDecimal(m_text.substr(start, m_pos - start));
+    }
+
+    // The number text ReadNumber took (a sign, digits, a point and digits,
+    // each but a digit optional) as strtod reads it in the C locale. Such a
+    // text has one correctly rounded double, which std::from_chars gives
+    // without a locale or a copy; the texts it does not take whole (a sign
+    // or a point without digits, a value beyond the doubles) go to strtod.
+    static double ReadPlainDecimal(std::string_view text)
+    {
+        std::string_view digits = text;
+        const bool plus = digits.starts_with('+');
+        if (plus)
+            digits.remove_prefix(1);
+        double value = 0.0;
+        const char* last = digits.data() + digits.size();
+        const auto [end, error] = std::from_chars(digits.data(), last, value, std::chars_format::fixed);
+        if (error == std::errc() && end == last && !(plus && digits.starts_with('-')))
+            return value;
+        return CParseString(text).ToDouble();
     }
 
     std::string_view m_text;
@@ -174,20 +218,17 @@ void CSvgElement::ReadNode(const pugi::xml_node& node)
     if (node.type() != pugi::node_element)
         return;
     const CElementScope scope(m_document);
-    std::string declarations;
+    // Every attribute declares the property of its name, the style
+    // attribute its own declarations, in the attributes' order.
     for (const pugi::xml_attribute& attribute : node.attributes()) {
-        if (std::string_view(attribute.name()) == "style") {
-            declarations += attribute.value();
-        } else {
-            declarations += attribute.name();
-            declarations += ':';
-            declarations += attribute.value();
-        }
-        declarations += ';';
+        const std::string_view name(attribute.name());
+        if (name == "style")
+            m_style.SetProperties(CParseString(attribute.value()));
+        else
+            m_style.SetAttributeProperties(name, attribute.value());
     }
-    m_style.SetProperties(CParseString(std::move(declarations)));
     for (const pugi::xml_attribute& attribute : node.attributes()) {
-        if (!SetAttribute(CParseString(attribute.name()), CParseString(attribute.value())))
+        if (!SetAttribute(CParseString(attribute.name()), attribute.value()))
             break;
     }
     // Style sheet rules of the element's id come after its class rules, and
@@ -232,7 +273,7 @@ int CSvgElement::CreateChild(const std::string& name, int nodeType, const pugi::
     return 1;
 }
 
-int CSvgElement::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgElement::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "style") {
         m_style.SetProperties(value);
@@ -386,7 +427,7 @@ int CSvgDefs::CreateChild(const std::string& name, int nodeType, const pugi::xml
     return 1;
 }
 
-int CSvgPath::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgPath::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "pathLength") {
         m_pathLength = CSvgLength(value);
@@ -399,21 +440,67 @@ int CSvgPath::SetAttribute(const CParseString& name, const CParseString& value)
     return CSvgElement::SetAttribute(name, value);
 }
 
-void CSvgPath::ParsePathData(const CParseString& text)
+void CSvgPath::AddSegment(char command, std::initializer_list<double> arguments)
 {
-    if (text.IsEmpty())
+    m_numbers.insert(m_numbers.end(), arguments.begin(), arguments.end());
+    m_segments.push_back({m_numbers.size(), command});
+}
+
+void CSvgPath::ReserveFor(std::string_view text)
+{
+    // A segment per command letter, one more for the Z a filled path gets,
+    // and a number per sign, and per digit that follows no digit, point or
+    // sign: exact for well-formed data, and cheap beside copying a long
+    // path's arrays again and again as they grow.
+    static constexpr auto kClasses = [] {
+        // 1 a letter, 2 a sign, 4 a digit, 8 a point.
+        std::array<std::uint8_t, 256> classes{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            classes[static_cast<std::size_t>(c)] = 1;
+        for (int c = 'a'; c <= 'z'; ++c)
+            classes[static_cast<std::size_t>(c)] = 1;
+        classes['+'] = classes['-'] = 2;
+        for (int c = '0'; c <= '9'; ++c)
+            classes[static_cast<std::size_t>(c)] = 4;
+        classes['.'] = 8;
+        return classes;
+    }();
+    std::size_t letters = 1, numbers = 0;
+    unsigned previous = 0;
+    for (const char c : text) {
+        const unsigned now = kClasses[static_cast<unsigned char>(c)];
+        letters += now & 1;
+        numbers += (now >> 1) & 1;
+        numbers += (now >> 2) & ~(previous >> 1) & ~(previous >> 2) & ~(previous >> 3) & 1;
+        previous = now;
+    }
+    m_segments.reserve(m_segments.size() + letters);
+    m_numbers.reserve(m_numbers.size() + numbers);
+}
+
+void CSvgPath::ParsePathData(std::string_view text)
+{
+    if (text.empty())
         return;
-    CPathDataReader reader(text.Str());
+    ReserveFor(text);
+    CPathDataReader reader(text);
     for (;;) {
-        CSvgPathSegment segment;
         reader.SkipSeparators();
-        segment.command = reader.Current();
+        const char command = reader.Current();
         reader.Advance();
         reader.SkipBlanks();
-        reader.ReadNumbers(segment.arguments);
-        if (!IsValidPathArgumentCount(segment.command, segment.arguments.size()))
-            throw CSVGException(SvgError::BadPathData);
-        m_segments.push_back(std::move(segment));
+        // The numbers go straight after those of the segments before; a
+        // segment that is refused takes its numbers back with it.
+        const std::size_t first = m_numbers.size();
+        try {
+            reader.ReadNumbers(m_numbers);
+            if (!IsValidPathArgumentCount(command, m_numbers.size() - first))
+                throw CSVGException(SvgError::BadPathData);
+        } catch (...) {
+            m_numbers.resize(first);
+            throw;
+        }
+        m_segments.push_back({m_numbers.size(), command});
         if (reader.AtEnd())
             break;
         // A long path's data takes a while to read: a stop is looked at now and then.
@@ -422,7 +509,7 @@ void CSvgPath::ParsePathData(const CParseString& text)
     }
     const CSvgPaint* fill = GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill);
     if (fill && fill->GetKind() != SvgPaintNone)
-        m_segments.push_back(CSvgPathSegment{'Z', {}});
+        m_segments.push_back({m_numbers.size(), 'Z'});
 }
 
 CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults)
@@ -432,7 +519,7 @@ CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSv
     m_set.resize(m_names.size());
 }
 
-bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
+bool CSvgLengthTable::Set(const CParseString& name, std::string_view value)
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (name == m_names[i]) {
@@ -469,12 +556,12 @@ bool CSvgLengthTable::IsSet(const char* name) const
     return false;
 }
 
-int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgLengthsElement::SetAttribute(const CParseString& name, std::string_view value)
 {
     return m_lengths.Set(name, value) ? 1 : CSvgElement::SetAttribute(name, value);
 }
 
-int CSvgPolyline::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgPolyline::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (!(name == "points"))
         return CSvgElement::SetAttribute(name, value);
@@ -500,7 +587,7 @@ CSvgRoot::CSvgRoot(CSvgElement* parent, CSvgReader* document)
     GetStyle().SetProperties(CParseString(kDefaultStyle));
 }
 
-int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgRoot::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "version") {
         SetVersion(value);
@@ -526,7 +613,7 @@ int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
     return 1;
 }
 
-int CSvgGradient::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgGradient::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (m_lengths.Set(name, value))
         return 1;
@@ -578,7 +665,7 @@ CSvgRadialGradient::CSvgRadialGradient(CSvgElement* parent, CSvgReader* document
 {
 }
 
-int CSvgStop::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgStop::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "offset") {
         m_offset = CSvgLength(value);
@@ -587,7 +674,7 @@ int CSvgStop::SetAttribute(const CParseString& name, const CParseString& value)
     return CSvgElement::SetAttribute(name, value);
 }
 
-int CSvgText::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgText::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "x")
         ReadLengthList(value, x);

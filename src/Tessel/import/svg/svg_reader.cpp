@@ -1,9 +1,11 @@
 #include "Tessel/import/svg/svg_reader.h"
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -45,6 +47,12 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Room for the whole file at once (when its size is known and within
+    // the cap), so that a large file is not copied as the text grows.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+        static_cast<std::uintmax_t>(status.st_size) <= maxBytes)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     std::size_t got;
     bool ok = true;
@@ -61,18 +69,21 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     return ok;
 }
 
-// UTF-16 text (by its byte-order mark) as UTF-8, so that entity expansion
-// and the parser see one byte encoding.
-std::string ToByteText(std::string_view bytes)
+// True for a UTF-16 byte-order mark at the start.
+bool HasUtf16Mark(std::string_view bytes)
 {
     if (bytes.size() < 2)
-        return std::string(bytes);
+        return false;
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     const auto b1 = static_cast<unsigned char>(bytes[1]);
-    const bool little = b0 == 0xFF && b1 == 0xFE;
-    const bool big = b0 == 0xFE && b1 == 0xFF;
-    if (!little && !big)
-        return std::string(bytes);
+    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+}
+
+// UTF-16 text (by its byte-order mark, which HasUtf16Mark finds) as UTF-8,
+// so that entity expansion and the parser see one byte encoding.
+std::string ToByteText(std::string_view bytes)
+{
+    const bool little = static_cast<unsigned char>(bytes[0]) == 0xFF;
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -93,9 +104,16 @@ class CEntityExpander {
 public:
     CEntityExpander(const SvgReaderLimits& limits) : m_limits(limits) {}
 
-    std::string Run(std::string_view text)
+    // The expanded text, or nothing when the text declares no entity and
+    // so stays as it is.
+    std::optional<std::string> Run(std::string_view text)
     {
         const std::size_t subsetEnd = ReadDoctype(text);
+        if (m_entities.empty()) {
+            if (text.size() > m_limits.maxBytes)
+                ThrowLimit("The drawing's entities expand beyond what the reader accepts.");
+            return std::nullopt;
+        }
         m_out.reserve(text.size());
         m_out.append(text.substr(0, subsetEnd));
         ScanDocument(text.substr(subsetEnd));
@@ -286,10 +304,6 @@ private:
 
     void ScanDocument(std::string_view text)
     {
-        if (m_entities.empty()) {
-            Emit(text);
-            return;
-        }
         std::size_t i = 0;
         while (i < text.size()) {
             const std::string_view rest = text.substr(i);
@@ -387,7 +401,8 @@ std::string InflateGzip(std::string_view bytes, std::size_t maxBytes)
 
 std::string ExpandInternalEntities(std::string_view text, const SvgReaderLimits& limits)
 {
-    return CEntityExpander(limits).Run(text);
+    std::optional<std::string> expanded = CEntityExpander(limits).Run(text);
+    return expanded ? std::move(*expanded) : std::string(text);
 }
 
 CSvgReader::CSvgReader(const CSvgLength& defaultWidth, const CSvgLength& defaultHeight)
@@ -425,9 +440,23 @@ void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, boo
     // An .svgz name without gzip data reads the data as it is, as gzip
     // readers pass such data through.
     (void)gzipByName;
-    const std::string inflated = InflateGzip(bytes, m_limits.maxBytes);
+    // Each step that changes the text makes a text of its own; the others
+    // pass the text they were given through untouched.
+    std::string_view text = bytes;
+    std::string inflated;
+    if (HasGzipSignature(text)) {
+        inflated = InflateGzip(text, m_limits.maxBytes);
+        text = inflated;
+    }
     ThrowIfStopped(m_stop);
-    const std::string text = ExpandInternalEntities(ToByteText(inflated), m_limits);
+    std::string utf8;
+    if (HasUtf16Mark(text)) {
+        utf8 = ToByteText(text);
+        text = utf8;
+    }
+    std::optional<std::string> expanded = CEntityExpander(m_limits).Run(text);
+    if (expanded)
+        text = *expanded;
     ThrowIfStopped(m_stop);
 
     pugi::xml_document document;

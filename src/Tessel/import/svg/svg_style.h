@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tessel/import/svg/svg_values.h"
@@ -166,6 +167,9 @@ public:
     // one of the same property. Unknown names and fields without ":" are
     // ignored; a bad value throws CSVGException 1004.
     virtual void SetProperties(CParseString text);
+    // The same for the text name + ":" + value, as an attribute declares
+    // its property, without joining the two.
+    void SetAttributeProperties(std::string_view name, std::string_view value);
     // Views the other declaration's properties and parent.
     void ShareFrom(const CSvgStyle& other);
 
@@ -178,6 +182,10 @@ public:
     const CSvgStyle* GetParent() const { return m_parent; }
 
 private:
+    void SetDeclarations(std::string_view text);
+    // One field's name and value as the text has them, line breaks included.
+    void SetDeclaration(std::string_view name, std::string_view value);
+
     std::array<std::shared_ptr<CSvgProperty>, kSvgPropertyCount> m_slots;
     const CSvgStyle* m_parent;
 };
