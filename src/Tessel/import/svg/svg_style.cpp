@@ -254,22 +254,29 @@ void CSvgFontFamily::Parse(CParseString text)
 void CSvgFontFamily::AddFamily(const CParseString& name)
 {
     m_families.push_back(name);
-    if (!m_face.IsEmpty())
-        return;
+    m_face.reset();
+}
+
+CParseString CSvgFontFamily::GetFace() const
+{
+    if (m_face)
+        return *m_face;
+    m_face.emplace();
     const std::vector<std::string>& installed = InstalledFontFamilies();
     for (const CParseString& family : m_families) {
         if (std::binary_search(installed.begin(), installed.end(), family.Str())) {
             m_face = family;
-            return;
+            break;
         }
         const std::string wanted = LowerAscii(family.Str());
-        for (const std::string& candidate : installed) {
-            if (LowerAscii(candidate) == wanted) {
-                m_face = CParseString(candidate);
-                return;
-            }
+        const auto found = std::find_if(installed.begin(), installed.end(),
+                                        [&](const std::string& candidate) { return LowerAscii(candidate) == wanted; });
+        if (found != installed.end()) {
+            m_face = CParseString(*found);
+            break;
         }
     }
+    return *m_face;
 }
 
 void CSvgStyle::SetProperties(CParseString text)

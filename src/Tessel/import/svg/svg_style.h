@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,17 +144,18 @@ private:
 class CSvgFontFamily : public CSvgProperty {
 public:
     void Parse(CParseString text) override;
-    // Appends the name and, while no face is found, looks for the first
-    // installed face among the names: an exact family name first, then a
-    // family name that differs only in case (the face keeps its installed
-    // spelling).
     void AddFamily(const CParseString& name);
     const std::vector<CParseString>& GetFamilies() const { return m_families; }
-    CParseString GetFace() const { return m_face; }
+    // The first installed face among the names: for each name in turn, an
+    // exact family name, then a family name that differs only in case (the
+    // face keeps its installed spelling); empty when none is installed.
+    // Looked up when first asked for, so that a drawing without text never
+    // lists the installed fonts.
+    CParseString GetFace() const;
 
 private:
     std::vector<CParseString> m_families;
-    CParseString m_face;
+    mutable std::optional<CParseString> m_face;
 };
 
 // The font families installed here, listed once per process.
