@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -443,7 +443,13 @@ int CSvgPath::SetAttribute(const CParseString& name, std::string_view value)
 void CSvgPath::AddSegment(char command, std::initializer_list<double> arguments)
 {
     m_numbers.insert(m_numbers.end(), arguments.begin(), arguments.end());
-    m_segments.push_back({m_numbers.size(), command});
+    Append(command);
+}
+
+void CSvgPath::Append(char command)
+{
+    m_commands.push_back(command);
+    m_ends.push_back(m_numbers.size());
 }
 
 void CSvgPath::ReserveFor(std::string_view text)
@@ -451,30 +457,32 @@ void CSvgPath::ReserveFor(std::string_view text)
     // A segment per command letter, one more for the Z a filled path gets,
     // and a number per sign, and per digit that follows no digit, point or
     // sign: exact for well-formed data, and cheap beside copying a long
-    // path's arrays again and again as they grow.
-    static constexpr auto kClasses = [] {
-        // 1 a letter, 2 a sign, 4 a digit, 8 a point.
-        std::array<std::uint8_t, 256> classes{};
-        for (int c = 'A'; c <= 'Z'; ++c)
-            classes[static_cast<std::size_t>(c)] = 1;
-        for (int c = 'a'; c <= 'z'; ++c)
-            classes[static_cast<std::size_t>(c)] = 1;
-        classes['+'] = classes['-'] = 2;
-        for (int c = '0'; c <= '9'; ++c)
-            classes[static_cast<std::size_t>(c)] = 4;
-        classes['.'] = 8;
-        return classes;
-    }();
+    // path's arrays again and again as they grow. The counts are summed in
+    // bytes over runs of 255 characters, which the compiler does 16 or more
+    // characters at a time.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    auto letter = [](unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+    auto digit = [](unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    auto sign = [](unsigned char c) { return (c == '+') | (c == '-'); };
     std::size_t letters = 1, numbers = 0;
-    unsigned previous = 0;
-    for (const char c : text) {
-        const unsigned now = kClasses[static_cast<unsigned char>(c)];
-        letters += now & 1;
-        numbers += (now >> 1) & 1;
-        numbers += (now >> 2) & ~(previous >> 1) & ~(previous >> 2) & ~(previous >> 3) & 1;
-        previous = now;
+    if (!text.empty()) {
+        letters += letter(bytes[0]);
+        numbers += sign(bytes[0]) | digit(bytes[0]);
     }
-    m_segments.reserve(m_segments.size() + letters);
+    for (std::size_t start = 1; start < text.size(); start += 255) {
+        const std::size_t end = std::min(text.size(), start + 255);
+        unsigned char runLetters = 0, runNumbers = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const unsigned char c = bytes[i], before = bytes[i - 1];
+            const bool afterNumber = digit(before) | (before == '.') | sign(before);
+            runLetters = static_cast<unsigned char>(runLetters + letter(c));
+            runNumbers = static_cast<unsigned char>(runNumbers + (sign(c) | (digit(c) & !afterNumber)));
+        }
+        letters += runLetters;
+        numbers += runNumbers;
+    }
+    m_commands.reserve(m_commands.size() + letters);
+    m_ends.reserve(m_ends.size() + letters);
     m_numbers.reserve(m_numbers.size() + numbers);
 }
 
@@ -500,16 +508,16 @@ void CSvgPath::ParsePathData(std::string_view text)
             m_numbers.resize(first);
             throw;
         }
-        m_segments.push_back({m_numbers.size(), command});
+        Append(command);
         if (reader.AtEnd())
             break;
         // A long path's data takes a while to read: a stop is looked at now and then.
-        if (m_segments.size() % 4096 == 0 && GetDocument())
+        if (m_commands.size() % 4096 == 0 && GetDocument())
             ThrowIfStopped(GetDocument()->GetStop());
     }
     const CSvgPaint* fill = GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill);
     if (fill && fill->GetKind() != SvgPaintNone)
-        m_segments.push_back({m_numbers.size(), 'Z'});
+        Append('Z');
 }
 
 CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults)

@@ -140,29 +140,26 @@ public:
     // fill is not none gets one more Z, so every filled path ends closed.
     void ParsePathData(std::string_view text);
     void AddSegment(char command, std::initializer_list<double> arguments);
-    std::size_t GetSegmentCount() const { return m_segments.size(); }
+    std::size_t GetSegmentCount() const { return m_commands.size(); }
     CSvgPathSegment GetSegment(std::size_t i) const
     {
-        const std::size_t first = i == 0 ? 0 : m_segments[i - 1].end;
-        return {m_segments[i].command, std::span<const double>(m_numbers).subspan(first, m_segments[i].end - first)};
+        const std::size_t first = i == 0 ? 0 : m_ends[i - 1];
+        return {m_commands[i], std::span<const double>(m_numbers).subspan(first, m_ends[i] - first)};
     }
-    // How many numbers all segments hold together.
-    std::size_t GetNumberCount() const { return m_numbers.size(); }
     const CSvgLength& GetPathLength() const { return m_pathLength; }
 
 private:
-    // The numbers of every segment one after another: a segment's numbers
-    // end where the next one's begin, so a long path takes no allocation of
-    // its own for each segment.
     // Makes room for the segments and numbers of path data.
     void ReserveFor(std::string_view text);
+    void Append(char command);
 
-    struct Segment {
-        std::size_t end;  // past the segment's last number
-        char command;
-    };
     CSvgLength m_pathLength;
-    std::vector<Segment> m_segments;
+    // The segments' commands, where each segment's numbers end, and the
+    // numbers of every segment one after another: a segment's numbers end
+    // where the next one's begin, so a long path takes no allocation of its
+    // own for each segment.
+    std::vector<char> m_commands;
+    std::vector<std::size_t> m_ends;
     std::vector<double> m_numbers;
 };
 
