@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "Tessel/import/svg/named_colors.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -48,11 +50,12 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     if (!file)
         return false;
     // Room for the whole file at once (when its size is known and within
-    // the cap), so that a large file is not copied as the text grows.
+    // the cap), so that a large file is not copied as the text grows, and
+    // for the zero byte the XML parser ends it with.
     struct stat status {};
     if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
         static_cast<std::uintmax_t>(status.st_size) <= maxBytes)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+        bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
     std::size_t got;
     bool ok = true;
@@ -67,6 +70,20 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
         ok = false;
     std::fclose(file);
     return ok;
+}
+
+// Whether the XML parser reads the text as the UTF-8 it is, whatever bytes
+// follow it: the text has no zero byte (as UTF-16 and UTF-32 text has, or
+// a stray one that would count in the parser's guess of the encoding), and
+// its declaration names no Latin-1 (ISO-8859-1), which the parser converts.
+bool ParsedAsItIs(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    if (!text.starts_with("<?xm"))
+        return true;
+    const std::string declaration = LowerAscii(text.substr(0, text.find('>')));
+    return declaration.find("latin1") == std::string::npos && declaration.find("8859") == std::string::npos;
 }
 
 // True for a UTF-16 byte-order mark at the start.
@@ -429,10 +446,15 @@ void CSvgReader::LoadSvgDocument(const CParseString& path)
     if (!ReadWholeFile(path.Str(), m_limits.maxBytes, bytes))
         ThrowParseError(url, 0, "The file cannot be read.");
     ThrowIfStopped(m_stop);
-    LoadSvgData(bytes, url, HasSvgzExtension(path.Str()));
+    Load(bytes, &bytes, url, HasSvgzExtension(path.Str()));
 }
 
 void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, bool gzipByName)
+{
+    Load(bytes, nullptr, url, gzipByName);
+}
+
+void CSvgReader::Load(std::string_view bytes, std::string* ownBytes, const std::string& url, bool gzipByName)
 {
     m_root.reset();
     m_depth = 0;
@@ -443,32 +465,57 @@ void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, boo
     // Each step that changes the text makes a text of its own; the others
     // pass the text they were given through untouched.
     std::string_view text = bytes;
-    std::string inflated;
+    std::string* ownText = ownBytes;
+    std::string made;
     if (HasGzipSignature(text)) {
-        inflated = InflateGzip(text, m_limits.maxBytes);
-        text = inflated;
+        made = InflateGzip(text, m_limits.maxBytes);
+        text = made;
+        ownText = &made;
     }
     ThrowIfStopped(m_stop);
-    std::string utf8;
     if (HasUtf16Mark(text)) {
-        utf8 = ToByteText(text);
-        text = utf8;
+        made = ToByteText(text);
+        text = made;
+        ownText = &made;
     }
-    std::optional<std::string> expanded = CEntityExpander(m_limits).Run(text);
-    if (expanded)
-        text = *expanded;
+    if (std::optional<std::string> expanded = CEntityExpander(m_limits).Run(text)) {
+        made = std::move(*expanded);
+        text = made;
+        ownText = &made;
+    }
     ThrowIfStopped(m_stop);
 
     pugi::xml_document document;
     const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_escapes |
                              pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
                              pugi::parse_doctype | pugi::parse_declaration;
+    // A text of the reader's own is parsed where it is, ended by a zero
+    // byte as the parser ends the copy it would make of it, so that both
+    // read it the same. The parser changes the text, so that a fault's line
+    // is counted in the line breaks' places noted beforehand; the text is
+    // copied after all where those would take more room than half of it,
+    // or where the parser would convert it from another encoding.
+    std::vector<std::uint32_t> lineBreaks;
+    const bool asItIs = ownText && text.size() < std::numeric_limits<std::uint32_t>::max() && ParsedAsItIs(text);
+    const std::size_t lineBreakCount = asItIs ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) : 0;
+    const bool inPlace = asItIs && lineBreakCount <= text.size() / 8;
+    if (inPlace) {
+        lineBreaks.reserve(lineBreakCount);
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+            lineBreaks.push_back(static_cast<std::uint32_t>(at));
+        const std::size_t size = text.size();
+        ownText->push_back('\0');
+        text = std::string_view(*ownText).substr(0, size);
+    }
     const pugi::xml_parse_result result =
-        document.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+        inPlace ? document.load_buffer_inplace(ownText->data(), ownText->size(), options, pugi::encoding_auto)
+                : document.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     if (!result) {
         const std::size_t offset = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), text.size());
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-        ThrowParseError(url, line, result.description());
+        const std::size_t breaks =
+            inPlace ? static_cast<std::size_t>(std::lower_bound(lineBreaks.begin(), lineBreaks.end(), offset) - lineBreaks.begin())
+                    : static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        ThrowParseError(url, 1 + breaks, result.description());
     }
     ThrowIfStopped(m_stop);
     for (const pugi::xml_node& child : document.children()) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -300,6 +301,63 @@ TEST(SvgReaderTest, ParseErrorsNameTheLine)
     EXPECT_NE(Read("<x:svg xmlns:x='http://www.w3.org/2000/svg'/>")->GetRoot(), nullptr);
     CSvgReader reader(CSvgLength(1.0), CSvgLength(1.0));
     EXPECT_EQ(CodeOf([&] { reader.LoadSvgDocument(CParseString("/nonexistent/a.svg")); }), SvgError::XmlSyntax);
+}
+
+// A file's text, and inflated gzip data, are parsed where they lie instead
+// of copied: they read, or fail with the code and line, as the same text
+// handed in does (which the parser copies), whether they end inside a
+// tag, after their last line break, or hold line breaks the parser makes
+// or drops (escapes, CR LF), too many line breaks to note, a zero byte, or
+// another encoding.
+TEST(SvgReaderTest, FilesAndGzipDataReadAsTheirTextDoes)
+{
+    auto outcome = [](const std::function<void(CSvgReader&)>& load, const std::string& url) {
+        CSvgReader reader(CSvgLength(1.0), CSvgLength(1.0));
+        try {
+            load(reader);
+        } catch (const CXMFException& e) {
+            std::string message = e.GetMessage();
+            if (message.rfind(url, 0) == 0)
+                message = "<url>" + message.substr(url.size());
+            return std::to_string(e.GetCode()) + " " + message;
+        }
+        return "read, " + std::to_string(reader.GetRoot()->GetChildren().size()) + " children";
+    };
+    const std::string cases[] = {
+        "",
+        "<",
+        "<sv",
+        "<!-- nothing here -->\n",
+        "<svg>\n\n<g>\n</svg>",
+        "<svg>\n<path d='&#10;&#10;M 0 0'/>&#10;\n<g>\n</svg>",
+        "<svg>\r\n\r\n<g>\r\n</svg>",
+        "<svg>\r\r<g>\r</svg>",
+        "<svg" + std::string(64, '\n') + "><g></svg>",
+        std::string("<svg>\0\n<g></svg>", 17),
+        "\xEF\xBB\xBF<svg>\n<g>\n</svg>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?>\n<svg>\n<text>caf\xE9</text>\n<g></svg>",
+        "<?xml version='1.0' encoding='latin1'?>\n<svg><text>caf\xE9</text></svg>",
+        "<?xml version='1.0' encoding='UTF-8'?>\n<svg xmlns='http://www.w3.org/2000/svg'>\n<rect/><g/>\n</svg>\n",
+        Svg("<path d='M 0 0 L 1 1'/>\n<rect/>"),
+        Svg("<path d='M 0 0 L 1 1'/>").substr(0, 60),
+        "<svg a='unterminated\n\n",
+        "<svg>\n<g>\n</svg>\n\n\n",
+        "<svg/>\n<svg/>",
+    };
+    int number = 0;
+    for (const std::string& text : cases) {
+        const std::string name = "read" + std::to_string(++number);
+        const std::string url = "file:///given.svg";
+        const std::string expected = outcome([&](CSvgReader& r) { r.LoadSvgData(text, url); }, url);
+        const auto plain = svg_test::WriteFile(name + ".svg", text);
+        const auto zipped = svg_test::WriteFile(name + "z.svg", svg_test::Gzip(text));
+        for (const auto& path : {plain, zipped}) {
+            const std::string fileUrl = "file://" + path.string();
+            EXPECT_EQ(outcome([&](CSvgReader& r) { r.LoadSvgDocument(CParseString(path.string())); }, fileUrl), expected)
+                << path;
+        }
+        EXPECT_EQ(outcome([&](CSvgReader& r) { r.LoadSvgData(svg_test::Gzip(text), url); }, url), expected) << text;
+    }
 }
 
 TEST(SvgReaderTest, InternalEntitiesExpandWithinLimits)
