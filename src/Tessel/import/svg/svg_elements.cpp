@@ -131,7 +131,7 @@ private:
         // The digits on both sides of the point as one whole number, while
         // there are at most 19 of them, and how many follow the point.
         std::uint64_t mantissa = 0;
-        int digits = 0, fraction = 0;
+        std::size_t digits = 0, fraction = 0;
         while (IsDigit(Current())) {
             if (++digits <= 19)
                 mantissa = mantissa * 10 + static_cast<std::uint64_t>(Current() - '0');
