@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "Tessel/core/values/truncate.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -76,46 +77,21 @@ std::unique_ptr<CSwfMatrix> SwfMatrixOf(const CDoubleMatrix& m)
     return matrix;
 }
 
-// The shape records of one path, in twips, with the pen they leave, and the
-// path's edges by subpath as drawn (before records cut them).
-class CPathRecords {
+// Writes the shape records of a pen's moves, lines and curves, in twips,
+// into a shape.
+class CShapeRecordWriter {
 public:
+    explicit CShapeRecordWriter(CSwfDefineShapeTag& shape) : m_shape(shape) {}
+
     void MoveTo(PathPoint p)
     {
-        m_records.push_back(std::make_unique<CSwfStyleChangeRecord>(false, false, false, false, true, p.x, p.y, 0, 0,
-                                                                     0, nullptr, nullptr));
+        m_shape.AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, false, false, false, true, p.x, p.y, 0, 0, 0,
+                                                                  nullptr, nullptr));
         pen = p;
-        m_outline.emplace_back();
-    }
-
-    void LineTo(PathPoint p)
-    {
-        Outline().push_back({pen, {}, p, false});
-        LineRecords(p);
-    }
-
-    void CurveTo(PathPoint control, PathPoint end)
-    {
-        Outline().push_back({pen, control, end, true});
-        CurveRecords(control, end);
-    }
-
-    int EdgeCount() const { return m_edges; }
-    std::vector<std::unique_ptr<CSwfShapeRecord>>& Records() { return m_records; }
-    const std::vector<std::vector<FillEdge>>& Subpaths() const { return m_outline; }
-
-    PathPoint pen;
-
-private:
-    std::vector<FillEdge>& Outline()
-    {
-        if (m_outline.empty())
-            m_outline.emplace_back();
-        return m_outline.back();
     }
 
     // Edges longer than one record holds are cut into equal pieces.
-    void LineRecords(PathPoint p)
+    void LineTo(PathPoint p)
     {
         const int64_t dx = int64_t{p.x} - pen.x;
         const int64_t dy = int64_t{p.y} - pen.y;
@@ -123,15 +99,14 @@ private:
         PathPoint from = pen;
         for (int64_t i = 1; i <= pieces; ++i) {
             const PathPoint to = Offset(pen, dx * i / pieces, dy * i / pieces);
-            m_records.push_back(std::make_unique<CSwfStraightEdgeRecord>(to.x - from.x, to.y - from.y));
+            m_shape.AddRecord(std::make_unique<CSwfStraightEdgeRecord>(to.x - from.x, to.y - from.y));
             from = to;
-            ++m_edges;
         }
         pen = p;
     }
 
     // Curves whose deltas do not fit one record are halved until they do.
-    void CurveRecords(PathPoint control, PathPoint end)
+    void CurveTo(PathPoint control, PathPoint end)
     {
         const int64_t worst = std::max({std::llabs(int64_t{control.x} - pen.x), std::llabs(int64_t{control.y} - pen.y),
                                         std::llabs(int64_t{end.x} - control.x), std::llabs(int64_t{end.y} - control.y)});
@@ -139,20 +114,153 @@ private:
             const PathPoint c1{ClampCoordinate((int64_t{pen.x} + control.x) / 2), ClampCoordinate((int64_t{pen.y} + control.y) / 2)};
             const PathPoint c2{ClampCoordinate((int64_t{control.x} + end.x) / 2), ClampCoordinate((int64_t{control.y} + end.y) / 2)};
             const PathPoint mid{ClampCoordinate((int64_t{c1.x} + c2.x) / 2), ClampCoordinate((int64_t{c1.y} + c2.y) / 2)};
-            CurveRecords(c1, mid);
-            CurveRecords(c2, end);
+            CurveTo(c1, mid);
+            CurveTo(c2, end);
             return;
         }
-        m_records.push_back(std::make_unique<CSwfCurvedEdgeRecord>(control.x - pen.x, control.y - pen.y,
-                                                                    end.x - control.x, end.y - control.y));
-        ++m_edges;
+        m_shape.AddRecord(std::make_unique<CSwfCurvedEdgeRecord>(control.x - pen.x, control.y - pen.y,
+                                                                 end.x - control.x, end.y - control.y));
         pen = end;
     }
 
-    std::vector<std::unique_ptr<CSwfShapeRecord>> m_records;
-    std::vector<std::vector<FillEdge>> m_outline;
-    int m_edges = 0;
+    PathPoint pen;
+
+private:
+    CSwfDefineShapeTag& m_shape;
 };
+
+// One path as drawn, in twips: its edges by subpath (before records cut
+// them), where each subpath was moved to, and the pen they leave. Its shape
+// records are written from it once the shape's styles are known, and only
+// when they are drawn.
+class CPathOutline {
+public:
+    // sizes: how many edges each subpath will get at most, in order; a
+    // subpath's edges then take one allocation.
+    explicit CPathOutline(std::vector<std::size_t> sizes) : m_sizes(std::move(sizes)) {}
+
+    void MoveTo(PathPoint p)
+    {
+        NewSubpath();
+        m_moves.push_back(p);
+        pen = p;
+    }
+
+    void LineTo(PathPoint p)
+    {
+        Current().push_back({pen, {}, p, false});
+        pen = p;
+    }
+
+    void CurveTo(PathPoint control, PathPoint end)
+    {
+        Current().push_back({pen, control, end, true});
+        pen = end;
+    }
+
+    bool HasEdges() const { return m_edges > 0; }
+    const std::vector<std::vector<FillEdge>>& Subpaths() const { return m_subpaths; }
+
+    // The records of the path: each subpath's move (none for a first one
+    // drawn without a move), then its edges.
+    void WriteRecords(CShapeRecordWriter& writer) const
+    {
+        const std::size_t unmoved = m_subpaths.size() - m_moves.size();
+        for (std::size_t k = 0; k < m_subpaths.size(); ++k) {
+            if (k >= unmoved)
+                writer.MoveTo(m_moves[k - unmoved]);
+            for (const FillEdge& edge : m_subpaths[k]) {
+                if (edge.curved)
+                    writer.CurveTo(edge.control, edge.to);
+                else
+                    writer.LineTo(edge.to);
+            }
+        }
+    }
+
+    PathPoint pen;
+
+private:
+    void NewSubpath()
+    {
+        m_subpaths.emplace_back();
+        if (m_subpaths.size() <= m_sizes.size())
+            m_subpaths.back().reserve(m_sizes[m_subpaths.size() - 1]);
+    }
+
+    std::vector<FillEdge>& Current()
+    {
+        if (m_subpaths.empty())
+            NewSubpath();
+        ++m_edges;
+        return m_subpaths.back();
+    }
+
+    std::vector<std::size_t> m_sizes;
+    std::vector<std::vector<FillEdge>> m_subpaths;
+    std::vector<PathPoint> m_moves;
+    std::size_t m_edges = 0;
+};
+
+// How many edges each subpath of the path gets at most, in the order
+// ConvertPath starts them: a move with its numbers starts one, a first
+// segment drawn without a move starts one too.
+std::vector<std::size_t> SubpathSizes(const CSvgPath& path)
+{
+    std::vector<std::size_t> sizes;
+    for (std::size_t s = 0; s < path.GetSegmentCount(); ++s) {
+        const CSvgPathSegment segment = path.GetSegment(s);
+        const std::size_t n = segment.arguments.size();
+        std::size_t edges = 0;
+        switch (segment.command) {
+        case 'M':
+        case 'm':
+            if (n >= 2) {
+                sizes.push_back(n / 2 - 1);
+                continue;
+            }
+            break;
+        case 'L':
+        case 'l':
+        case 'T':
+        case 't':
+            edges = n / 2;
+            break;
+        case 'H':
+        case 'h':
+        case 'V':
+        case 'v':
+            edges = n;
+            break;
+        case 'C':
+        case 'c':
+            edges = n / 6 * 4;
+            break;
+        case 'S':
+        case 's':
+            edges = n / 4 * 4;
+            break;
+        case 'Q':
+        case 'q':
+            edges = n / 4;
+            break;
+        case 'Z':
+        case 'z':
+            // A close draws at most one edge, and none before anything is drawn.
+            if (!sizes.empty())
+                ++sizes.back();
+            continue;
+        default:
+            break;
+        }
+        if (edges == 0)
+            continue;
+        if (sizes.empty())
+            sizes.push_back(0);
+        sizes.back() += edges;
+    }
+    return sizes;
+}
 
 class CBounds {
 public:
@@ -345,11 +453,11 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     const std::size_t count = path.GetSegmentCount();
     if (count == 0)
         return;
-    CPathRecords records;
+    CPathOutline records(SubpathSizes(path));
     PathPoint start, lastCubic, lastQuadratic;
     char previous = 'm';
     // A path whose first segment has fewer than two numbers starts its box at the pen.
-    const CSvgPathSegment& first = path.GetSegment(0);
+    const CSvgPathSegment first = path.GetSegment(0);
     CBounds box = first.arguments.size() >= 2 ? CBounds(20.0 * first.arguments[0], 20.0 * first.arguments[1])
                                               : CBounds(0.0, 0.0);
     auto cubicTo = [&](PathPoint p1, PathPoint p2, PathPoint p3) {
@@ -364,10 +472,10 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     };
 
     for (std::size_t s = 0; s < count; ++s) {
-        const CSvgPathSegment& segment = path.GetSegment(s);
+        const CSvgPathSegment segment = path.GetSegment(s);
         const char command = segment.command;
         const bool relative = command >= 'a' && command <= 'z';
-        const std::vector<double>& v = segment.arguments;
+        const std::span<const double> v = segment.arguments;
         // A point of the segment: absolute, or relative to the pen at the segment set's start.
         auto point = [&](PathPoint base, double x, double y) {
             return relative ? Offset(base, Twips(x), Twips(y)) : PathPoint{Twips(x), Twips(y)};
@@ -546,11 +654,13 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
         line = withAlpha ? shape->AddLineStyleRGBA(lineWidth, ColorOf(stroke->GetColor(), strokeAlpha))
                          : shape->AddLineStyle(lineWidth, RgbOf(stroke->GetColor()));
     }
-    if (records.EdgeCount() == 0 || (fill0 == 0 && fill1 == 0 && line == 0))
+    if (!records.HasEdges() || (fill0 == 0 && fill1 == 0 && line == 0))
         return;
     shape->NewStyleGroup();
     if (regions && fill0 != 0) {
-        CPathRecords fillRecords;
+        shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, false, true, false, false, 0, 0, 0, fill0, 0,
+                                                                 nullptr, nullptr));
+        CShapeRecordWriter fillRecords(*shape);
         for (std::size_t i = 0; i < boundary.size(); ++i) {
             const FillEdge& edge = boundary[i];
             if (i == 0 || !(fillRecords.pen == edge.from))
@@ -560,23 +670,19 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
             else
                 fillRecords.LineTo(edge.to);
         }
-        shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, false, true, false, false, 0, 0, 0, fill0, 0,
-                                                                 nullptr, nullptr));
-        for (auto& record : fillRecords.Records())
-            shape->AddRecord(std::move(record));
-        if (line == 0) {
-            records.Records().clear();
-        } else {
+        if (line != 0) {
             // The stroke's edges without fill, from the path's own start.
             shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, true, true, true, true, 0, 0, 0, 0, line,
                                                                      nullptr, nullptr));
+            CShapeRecordWriter strokeRecords(*shape);
+            records.WriteRecords(strokeRecords);
         }
     } else {
         shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, line != 0, fill1 != 0, fill0 != 0, false, 0,
                                                                  0, fill0, fill1, line, nullptr, nullptr));
+        CShapeRecordWriter pathRecords(*shape);
+        records.WriteRecords(pathRecords);
     }
-    for (auto& record : records.Records())
-        shape->AddRecord(std::move(record));
     shape->AddRecord(std::make_unique<CSwfEndShapeRecord>());
     const uint16_t id = shape->GetCharacterId();
     shape->Write(m_tags);
@@ -602,19 +708,19 @@ void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback dra
         const uint8_t type = types[i] & ~PathPointType::CloseFigure;
         const PathPoint p = points[i];
         if (type == PathPointType::MoveTo) {
-            path.AddSegment({'M', {double(p.x), double(p.y)}});
+            path.AddSegment('M', {double(p.x), double(p.y)});
             start = current = p;
         } else if (type == PathPointType::LineTo) {
-            path.AddSegment({'L', {double(p.x), double(p.y)}});
+            path.AddSegment('L', {double(p.x), double(p.y)});
             current = p;
         } else if (type == PathPointType::BezierTo && i + 2 < points.size()) {
-            path.AddSegment({'C', {double(p.x), double(p.y), double(points[i + 1].x), double(points[i + 1].y),
-                                   double(points[i + 2].x), double(points[i + 2].y)}});
+            path.AddSegment('C', {double(p.x), double(p.y), double(points[i + 1].x), double(points[i + 1].y),
+                                  double(points[i + 2].x), double(points[i + 2].y)});
             i += 2;
             current = points[i];
         }
         if ((types[i] & PathPointType::CloseFigure) && !(current == start)) {
-            path.AddSegment({'Z', {}});
+            path.AddSegment('Z', {});
             current = start;
         }
     }

@@ -2,6 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -72,6 +75,10 @@ bool StartsPathNumber(char c)
     return c == '-' || c == '+' || IsDigit(c);
 }
 
+// 10^0 to 10^22: the powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 class CPathDataReader {
 public:
     explicit CPathDataReader(std::string_view text) : m_text(text) {}
@@ -116,11 +123,18 @@ private:
             throw CSVGException(SvgError::BadPathData);
         const std::size_t start = m_pos;
         bool taken = false;
+        const bool negative = Current() == '-';
         if (Current() == '-' || Current() == '+') {
             ++m_pos;
             taken = true;
         }
+        // The digits on both sides of the point as one whole number, while
+        // there are at most 19 of them, and how many follow the point.
+        std::uint64_t mantissa = 0;
+        std::size_t digits = 0, fraction = 0;
         while (IsDigit(Current())) {
+            if (++digits <= 19)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(Current() - '0');
             ++m_pos;
             taken = true;
         }
@@ -128,10 +142,40 @@ private:
             throw CSVGException(SvgError::BadPathData);
         if (Current() == '.') {
             ++m_pos;
-            while (IsDigit(Current()))
+            while (IsDigit(Current())) {
+                if (++digits <= 19)
+                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(Current() - '0');
+                ++fraction;
                 ++m_pos;
+            }
         }
-        return CParseString(m_text.substr(start, m_pos - start)).ToDouble();
+        // A whole number below 2^53 and a power of ten up to 10^22 are both
+        // doubles exactly, so their quotient, rounded once, is the double
+        // nearest the number: what strtod gives.
+        if (digits > 0 && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && fraction <= 22) {
+            const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+            return negative ? -value : value;
+        }
+        return ReadPlainDecimal(m_text.substr(start, m_pos - start));
+    }
+
+    // The number text ReadNumber took (a sign, digits, a point and digits,
+    // each but a digit optional) as strtod reads it in the C locale. Such a
+    // text has one correctly rounded double, which std::from_chars gives
+    // without a locale or a copy; the texts it does not take whole (a sign
+    // or a point without digits, a value beyond the doubles) go to strtod.
+    static double ReadPlainDecimal(std::string_view text)
+    {
+        std::string_view digits = text;
+        const bool plus = digits.starts_with('+');
+        if (plus)
+            digits.remove_prefix(1);
+        double value = 0.0;
+        const char* last = digits.data() + digits.size();
+        const auto [end, error] = std::from_chars(digits.data(), last, value, std::chars_format::fixed);
+        if (error == std::errc() && end == last && !(plus && digits.starts_with('-')))
+            return value;
+        return CParseString(text).ToDouble();
     }
 
     std::string_view m_text;
@@ -174,20 +218,17 @@ void CSvgElement::ReadNode(const pugi::xml_node& node)
     if (node.type() != pugi::node_element)
         return;
     const CElementScope scope(m_document);
-    std::string declarations;
+    // Every attribute declares the property of its name, the style
+    // attribute its own declarations, in the attributes' order.
     for (const pugi::xml_attribute& attribute : node.attributes()) {
-        if (std::string_view(attribute.name()) == "style") {
-            declarations += attribute.value();
-        } else {
-            declarations += attribute.name();
-            declarations += ':';
-            declarations += attribute.value();
-        }
-        declarations += ';';
+        const std::string_view name(attribute.name());
+        if (name == "style")
+            m_style.SetProperties(CParseString(attribute.value()));
+        else
+            m_style.SetAttributeProperties(name, attribute.value());
     }
-    m_style.SetProperties(CParseString(std::move(declarations)));
     for (const pugi::xml_attribute& attribute : node.attributes()) {
-        if (!SetAttribute(CParseString(attribute.name()), CParseString(attribute.value())))
+        if (!SetAttribute(CParseString(attribute.name()), attribute.value()))
             break;
     }
     // Style sheet rules of the element's id come after its class rules, and
@@ -232,7 +273,7 @@ int CSvgElement::CreateChild(const std::string& name, int nodeType, const pugi::
     return 1;
 }
 
-int CSvgElement::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgElement::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "style") {
         m_style.SetProperties(value);
@@ -386,7 +427,7 @@ int CSvgDefs::CreateChild(const std::string& name, int nodeType, const pugi::xml
     return 1;
 }
 
-int CSvgPath::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgPath::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "pathLength") {
         m_pathLength = CSvgLength(value);
@@ -399,30 +440,84 @@ int CSvgPath::SetAttribute(const CParseString& name, const CParseString& value)
     return CSvgElement::SetAttribute(name, value);
 }
 
-void CSvgPath::ParsePathData(const CParseString& text)
+void CSvgPath::AddSegment(char command, std::initializer_list<double> arguments)
 {
-    if (text.IsEmpty())
+    m_numbers.insert(m_numbers.end(), arguments.begin(), arguments.end());
+    Append(command);
+}
+
+void CSvgPath::Append(char command)
+{
+    m_commands.push_back(command);
+    m_ends.push_back(m_numbers.size());
+}
+
+void CSvgPath::ReserveFor(std::string_view text)
+{
+    // A segment per command letter, one more for the Z a filled path gets,
+    // and a number per sign, and per digit that follows no digit, point or
+    // sign: exact for well-formed data, and cheap beside copying a long
+    // path's arrays again and again as they grow. The counts are summed in
+    // bytes over runs of 255 characters, which the compiler does 16 or more
+    // characters at a time.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    auto letter = [](unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+    auto digit = [](unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    auto sign = [](unsigned char c) { return (c == '+') | (c == '-'); };
+    std::size_t letters = 1, numbers = 0;
+    if (!text.empty()) {
+        letters += letter(bytes[0]);
+        numbers += sign(bytes[0]) | digit(bytes[0]);
+    }
+    for (std::size_t start = 1; start < text.size(); start += 255) {
+        const std::size_t end = std::min(text.size(), start + 255);
+        unsigned char runLetters = 0, runNumbers = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const unsigned char c = bytes[i], before = bytes[i - 1];
+            const bool afterNumber = digit(before) | (before == '.') | sign(before);
+            runLetters = static_cast<unsigned char>(runLetters + letter(c));
+            runNumbers = static_cast<unsigned char>(runNumbers + (sign(c) | (digit(c) & !afterNumber)));
+        }
+        letters += runLetters;
+        numbers += runNumbers;
+    }
+    m_commands.reserve(m_commands.size() + letters);
+    m_ends.reserve(m_ends.size() + letters);
+    m_numbers.reserve(m_numbers.size() + numbers);
+}
+
+void CSvgPath::ParsePathData(std::string_view text)
+{
+    if (text.empty())
         return;
-    CPathDataReader reader(text.Str());
+    ReserveFor(text);
+    CPathDataReader reader(text);
     for (;;) {
-        CSvgPathSegment segment;
         reader.SkipSeparators();
-        segment.command = reader.Current();
+        const char command = reader.Current();
         reader.Advance();
         reader.SkipBlanks();
-        reader.ReadNumbers(segment.arguments);
-        if (!IsValidPathArgumentCount(segment.command, segment.arguments.size()))
-            throw CSVGException(SvgError::BadPathData);
-        m_segments.push_back(std::move(segment));
+        // The numbers go straight after those of the segments before; a
+        // segment that is refused takes its numbers back with it.
+        const std::size_t first = m_numbers.size();
+        try {
+            reader.ReadNumbers(m_numbers);
+            if (!IsValidPathArgumentCount(command, m_numbers.size() - first))
+                throw CSVGException(SvgError::BadPathData);
+        } catch (...) {
+            m_numbers.resize(first);
+            throw;
+        }
+        Append(command);
         if (reader.AtEnd())
             break;
         // A long path's data takes a while to read: a stop is looked at now and then.
-        if (m_segments.size() % 4096 == 0 && GetDocument())
+        if (m_commands.size() % 4096 == 0 && GetDocument())
             ThrowIfStopped(GetDocument()->GetStop());
     }
     const CSvgPaint* fill = GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill);
     if (fill && fill->GetKind() != SvgPaintNone)
-        m_segments.push_back(CSvgPathSegment{'Z', {}});
+        Append('Z');
 }
 
 CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults)
@@ -432,7 +527,7 @@ CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSv
     m_set.resize(m_names.size());
 }
 
-bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
+bool CSvgLengthTable::Set(const CParseString& name, std::string_view value)
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (name == m_names[i]) {
@@ -469,12 +564,12 @@ bool CSvgLengthTable::IsSet(const char* name) const
     return false;
 }
 
-int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgLengthsElement::SetAttribute(const CParseString& name, std::string_view value)
 {
     return m_lengths.Set(name, value) ? 1 : CSvgElement::SetAttribute(name, value);
 }
 
-int CSvgPolyline::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgPolyline::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (!(name == "points"))
         return CSvgElement::SetAttribute(name, value);
@@ -500,7 +595,7 @@ CSvgRoot::CSvgRoot(CSvgElement* parent, CSvgReader* document)
     GetStyle().SetProperties(CParseString(kDefaultStyle));
 }
 
-int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgRoot::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "version") {
         SetVersion(value);
@@ -526,7 +621,7 @@ int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
     return 1;
 }
 
-int CSvgGradient::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgGradient::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (m_lengths.Set(name, value))
         return 1;
@@ -578,7 +673,7 @@ CSvgRadialGradient::CSvgRadialGradient(CSvgElement* parent, CSvgReader* document
 {
 }
 
-int CSvgStop::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgStop::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "offset") {
         m_offset = CSvgLength(value);
@@ -587,7 +682,7 @@ int CSvgStop::SetAttribute(const CParseString& name, const CParseString& value)
     return CSvgElement::SetAttribute(name, value);
 }
 
-int CSvgText::SetAttribute(const CParseString& name, const CParseString& value)
+int CSvgText::SetAttribute(const CParseString& name, std::string_view value)
 {
     if (name == "x")
         ReadLengthList(value, x);

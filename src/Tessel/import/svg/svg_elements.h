@@ -6,8 +6,11 @@
 // does not know are read into the element that contains them: their
 // attributes apply to it and their children become its children.
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tessel/import/svg/svg_style.h"
@@ -64,7 +67,7 @@ public:
     // Dispatches one child node; 0 stops the children loop.
     virtual int CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node);
     // Handles one attribute; 0 stops the attribute loop.
-    virtual int SetAttribute(const CParseString& name, const CParseString& value);
+    virtual int SetAttribute(const CParseString& name, std::string_view value);
     // 0 when the element is incomplete (the load then fails with code 2).
     virtual int Validate() { return 1; }
 
@@ -120,28 +123,44 @@ public:
     CSvgGroup(CSvgElement* parent, CSvgReader* document) : CSvgElement(SvgKindGroup, parent, document) {}
 };
 
+// A view of one segment of a path: its numbers stay in the path, and the
+// view holds while no segment is added to it.
 struct CSvgPathSegment {
     char command = 0;  // as written: upper case absolute, lower case relative
-    std::vector<double> arguments;
+    std::span<const double> arguments;
     double GetArgument(std::size_t i) const { return arguments[i]; }
 };
 
 class CSvgPath : public CSvgElement {
 public:
     CSvgPath(CSvgElement* parent, CSvgReader* document) : CSvgElement(SvgKindPath, parent, document) {}
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     // Appends the segments of path data; throws CSVGException 1005 on bad
     // syntax (segments read before the fault stay). A path whose effective
     // fill is not none gets one more Z, so every filled path ends closed.
-    void ParsePathData(const CParseString& text);
-    void AddSegment(CSvgPathSegment segment) { m_segments.push_back(std::move(segment)); }
-    std::size_t GetSegmentCount() const { return m_segments.size(); }
-    const CSvgPathSegment& GetSegment(std::size_t i) const { return m_segments[i]; }
+    void ParsePathData(std::string_view text);
+    void AddSegment(char command, std::initializer_list<double> arguments);
+    std::size_t GetSegmentCount() const { return m_commands.size(); }
+    CSvgPathSegment GetSegment(std::size_t i) const
+    {
+        const std::size_t first = i == 0 ? 0 : m_ends[i - 1];
+        return {m_commands[i], std::span<const double>(m_numbers).subspan(first, m_ends[i] - first)};
+    }
     const CSvgLength& GetPathLength() const { return m_pathLength; }
 
 private:
+    // Makes room for the segments and numbers of path data.
+    void ReserveFor(std::string_view text);
+    void Append(char command);
+
     CSvgLength m_pathLength;
-    std::vector<CSvgPathSegment> m_segments;
+    // The segments' commands, where each segment's numbers end, and the
+    // numbers of every segment one after another: a segment's numbers end
+    // where the next one's begin, so a long path takes no allocation of its
+    // own for each segment.
+    std::vector<char> m_commands;
+    std::vector<std::size_t> m_ends;
+    std::vector<double> m_numbers;
 };
 
 // The length attributes of an element: fixed names, each with its default.
@@ -149,7 +168,7 @@ class CSvgLengthTable {
 public:
     CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults);
     // Parses the value into the length of that name; false for other names.
-    bool Set(const CParseString& name, const CParseString& value);
+    bool Set(const CParseString& name, std::string_view value);
     // The length of a name (0 for names the table lacks).
     const CSvgLength& Get(const char* name) const;
     // Whether an attribute gave the length of that name.
@@ -164,7 +183,7 @@ private:
 // An element whose attributes are a fixed set of lengths.
 class CSvgLengthsElement : public CSvgElement {
 public:
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     // The length of an attribute name of this element (0 when never set).
     const CSvgLength& Get(const char* name) const { return m_lengths.Get(name); }
     // Whether the element has an attribute of that name.
@@ -209,7 +228,7 @@ class CSvgPolyline : public CSvgElement {
 public:
     CSvgPolyline(CSvgElement* parent, CSvgReader* document, int kind = SvgKindPolyline)
         : CSvgElement(kind, parent, document) {}
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     void AddCoordinate(double value) { m_coordinates.push_back(value); }
     std::size_t GetCoordinateCount() const { return m_coordinates.size(); }
     double GetCoordinate(std::size_t i) const { return m_coordinates[i]; }
@@ -229,7 +248,7 @@ public:
     // Applies the default style, so every property but the stop properties
     // is found at the root at the latest.
     CSvgRoot(CSvgElement* parent, CSvgReader* document);
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     void SetVersion(const CParseString& version) { m_version = version; }
     const CParseString& GetVersion() const { return m_version; }
     void SetSize(const CSvgLength& width, const CSvgLength& height)
@@ -255,7 +274,7 @@ enum SvgGradientUnits { SvgUserSpaceOnUse = 0, SvgObjectBoundingBox = 1 };
 
 class CSvgGradient : public CSvgElement {
 public:
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     // Reads stop children only.
     int CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node) override;
     int GetSpreadMethod() const { return m_spread; }
@@ -290,7 +309,7 @@ public:
 class CSvgStop : public CSvgElement {
 public:
     CSvgStop(CSvgElement* parent, CSvgReader* document) : CSvgElement(SvgKindStop, parent, document) {}
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     const CSvgLength& GetOffset() const { return m_offset; }
 
 private:
@@ -301,7 +320,7 @@ private:
 class CSvgText : public CSvgElement {
 public:
     CSvgText(CSvgElement* parent, CSvgReader* document) : CSvgElement(SvgKindText, parent, document) {}
-    int SetAttribute(const CParseString& name, const CParseString& value) override;
+    int SetAttribute(const CParseString& name, std::string_view value) override;
     // Character data becomes runs, tspan elements nested texts.
     int CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node) override;
     void SetTextLength(const CSvgLength& length) { m_textLength = length; }

@@ -1,13 +1,17 @@
 #include "Tessel/import/svg/svg_reader.h"
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "Tessel/import/svg/named_colors.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -45,6 +49,13 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Room for the whole file at once (when its size is known and within
+    // the cap), so that a large file is not copied as the text grows, and
+    // for the zero byte the XML parser ends it with.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+        static_cast<std::uintmax_t>(status.st_size) <= maxBytes)
+        bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
     char buffer[65536];
     std::size_t got;
     bool ok = true;
@@ -61,18 +72,35 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     return ok;
 }
 
-// UTF-16 text (by its byte-order mark) as UTF-8, so that entity expansion
-// and the parser see one byte encoding.
-std::string ToByteText(std::string_view bytes)
+// Whether the XML parser reads the text as the UTF-8 it is, whatever bytes
+// follow it: the text has no zero byte (as UTF-16 and UTF-32 text has, or
+// a stray one that would count in the parser's guess of the encoding), and
+// its declaration names no Latin-1 (ISO-8859-1), which the parser converts.
+bool ParsedAsItIs(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    if (!text.starts_with("<?xm"))
+        return true;
+    const std::string declaration = LowerAscii(text.substr(0, text.find('>')));
+    return declaration.find("latin1") == std::string::npos && declaration.find("8859") == std::string::npos;
+}
+
+// True for a UTF-16 byte-order mark at the start.
+bool HasUtf16Mark(std::string_view bytes)
 {
     if (bytes.size() < 2)
-        return std::string(bytes);
+        return false;
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     const auto b1 = static_cast<unsigned char>(bytes[1]);
-    const bool little = b0 == 0xFF && b1 == 0xFE;
-    const bool big = b0 == 0xFE && b1 == 0xFF;
-    if (!little && !big)
-        return std::string(bytes);
+    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+}
+
+// UTF-16 text (by its byte-order mark, which HasUtf16Mark finds) as UTF-8,
+// so that entity expansion and the parser see one byte encoding.
+std::string ToByteText(std::string_view bytes)
+{
+    const bool little = static_cast<unsigned char>(bytes[0]) == 0xFF;
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -93,9 +121,16 @@ class CEntityExpander {
 public:
     CEntityExpander(const SvgReaderLimits& limits) : m_limits(limits) {}
 
-    std::string Run(std::string_view text)
+    // The expanded text, or nothing when the text declares no entity and
+    // so stays as it is.
+    std::optional<std::string> Run(std::string_view text)
     {
         const std::size_t subsetEnd = ReadDoctype(text);
+        if (m_entities.empty()) {
+            if (text.size() > m_limits.maxBytes)
+                ThrowLimit("The drawing's entities expand beyond what the reader accepts.");
+            return std::nullopt;
+        }
         m_out.reserve(text.size());
         m_out.append(text.substr(0, subsetEnd));
         ScanDocument(text.substr(subsetEnd));
@@ -286,10 +321,6 @@ private:
 
     void ScanDocument(std::string_view text)
     {
-        if (m_entities.empty()) {
-            Emit(text);
-            return;
-        }
         std::size_t i = 0;
         while (i < text.size()) {
             const std::string_view rest = text.substr(i);
@@ -387,7 +418,8 @@ std::string InflateGzip(std::string_view bytes, std::size_t maxBytes)
 
 std::string ExpandInternalEntities(std::string_view text, const SvgReaderLimits& limits)
 {
-    return CEntityExpander(limits).Run(text);
+    std::optional<std::string> expanded = CEntityExpander(limits).Run(text);
+    return expanded ? std::move(*expanded) : std::string(text);
 }
 
 CSvgReader::CSvgReader(const CSvgLength& defaultWidth, const CSvgLength& defaultHeight)
@@ -414,10 +446,15 @@ void CSvgReader::LoadSvgDocument(const CParseString& path)
     if (!ReadWholeFile(path.Str(), m_limits.maxBytes, bytes))
         ThrowParseError(url, 0, "The file cannot be read.");
     ThrowIfStopped(m_stop);
-    LoadSvgData(bytes, url, HasSvgzExtension(path.Str()));
+    Load(bytes, &bytes, url, HasSvgzExtension(path.Str()));
 }
 
 void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, bool gzipByName)
+{
+    Load(bytes, nullptr, url, gzipByName);
+}
+
+void CSvgReader::Load(std::string_view bytes, std::string* ownBytes, const std::string& url, bool gzipByName)
 {
     m_root.reset();
     m_depth = 0;
@@ -425,21 +462,60 @@ void CSvgReader::LoadSvgData(std::string_view bytes, const std::string& url, boo
     // An .svgz name without gzip data reads the data as it is, as gzip
     // readers pass such data through.
     (void)gzipByName;
-    const std::string inflated = InflateGzip(bytes, m_limits.maxBytes);
+    // Each step that changes the text makes a text of its own; the others
+    // pass the text they were given through untouched.
+    std::string_view text = bytes;
+    std::string* ownText = ownBytes;
+    std::string made;
+    if (HasGzipSignature(text)) {
+        made = InflateGzip(text, m_limits.maxBytes);
+        text = made;
+        ownText = &made;
+    }
     ThrowIfStopped(m_stop);
-    const std::string text = ExpandInternalEntities(ToByteText(inflated), m_limits);
+    if (HasUtf16Mark(text)) {
+        made = ToByteText(text);
+        text = made;
+        ownText = &made;
+    }
+    if (std::optional<std::string> expanded = CEntityExpander(m_limits).Run(text)) {
+        made = std::move(*expanded);
+        text = made;
+        ownText = &made;
+    }
     ThrowIfStopped(m_stop);
 
     pugi::xml_document document;
     const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_escapes |
                              pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
                              pugi::parse_doctype | pugi::parse_declaration;
+    // A text of the reader's own is parsed where it is, ended by a zero
+    // byte as the parser ends the copy it would make of it, so that both
+    // read it the same. The parser changes the text, so that a fault's line
+    // is counted in the line breaks' places noted beforehand; the text is
+    // copied after all where those would take more room than half of it,
+    // or where the parser would convert it from another encoding.
+    std::vector<std::uint32_t> lineBreaks;
+    const bool asItIs = ownText && text.size() < std::numeric_limits<std::uint32_t>::max() && ParsedAsItIs(text);
+    const std::size_t lineBreakCount = asItIs ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) : 0;
+    const bool inPlace = asItIs && lineBreakCount <= text.size() / 8;
+    if (inPlace) {
+        lineBreaks.reserve(lineBreakCount);
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+            lineBreaks.push_back(static_cast<std::uint32_t>(at));
+        const std::size_t size = text.size();
+        ownText->push_back('\0');
+        text = std::string_view(*ownText).substr(0, size);
+    }
     const pugi::xml_parse_result result =
-        document.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+        inPlace ? document.load_buffer_inplace(ownText->data(), ownText->size(), options, pugi::encoding_auto)
+                : document.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     if (!result) {
         const std::size_t offset = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), text.size());
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-        ThrowParseError(url, line, result.description());
+        const std::size_t breaks =
+            inPlace ? static_cast<std::size_t>(std::lower_bound(lineBreaks.begin(), lineBreaks.end(), offset) - lineBreaks.begin())
+                    : static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        ThrowParseError(url, 1 + breaks, result.description());
     }
     ThrowIfStopped(m_stop);
     for (const pugi::xml_node& child : document.children()) {

@@ -66,6 +66,10 @@ public:
     void LeaveElement() { --m_depth; }
 
 private:
+    // LoadSvgData's work; ownBytes, when given, is the string the bytes are,
+    // which the reading may change.
+    void Load(std::string_view bytes, std::string* ownBytes, const std::string& url, bool gzipByName);
+
     std::unique_ptr<CSvgRoot> m_root;
     CSvgLength m_defaultWidth, m_defaultHeight;
     SvgReaderLimits m_limits;

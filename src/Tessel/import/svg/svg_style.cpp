@@ -254,49 +254,94 @@ void CSvgFontFamily::Parse(CParseString text)
 void CSvgFontFamily::AddFamily(const CParseString& name)
 {
     m_families.push_back(name);
-    if (!m_face.IsEmpty())
-        return;
+    m_face.reset();
+}
+
+CParseString CSvgFontFamily::GetFace() const
+{
+    if (m_face)
+        return *m_face;
+    m_face.emplace();
     const std::vector<std::string>& installed = InstalledFontFamilies();
     for (const CParseString& family : m_families) {
         if (std::binary_search(installed.begin(), installed.end(), family.Str())) {
             m_face = family;
-            return;
+            break;
         }
         const std::string wanted = LowerAscii(family.Str());
-        for (const std::string& candidate : installed) {
-            if (LowerAscii(candidate) == wanted) {
-                m_face = CParseString(candidate);
-                return;
-            }
+        const auto found = std::find_if(installed.begin(), installed.end(),
+                                        [&](const std::string& candidate) { return LowerAscii(candidate) == wanted; });
+        if (found != installed.end()) {
+            m_face = CParseString(*found);
+            break;
         }
     }
+    return *m_face;
 }
 
 void CSvgStyle::SetProperties(CParseString text)
 {
-    text.Trim();
-    std::string joined = text.Str();
-    std::erase_if(joined, [](char c) { return c == '\r' || c == '\n'; });
-    std::string_view rest(joined);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(';');
-        const std::string_view field = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        const std::size_t colon = field.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        CParseString name(field.substr(0, colon));
-        name.Trim();
-        name.MakeLower();
-        SvgProperty property;
-        if (!FindSvgProperty(name.Str(), property))
-            continue;
-        CParseString value(field.substr(colon + 1));
-        value.Trim();
-        std::shared_ptr<CSvgProperty> object = MakeProperty(property);
-        object->Parse(value);
-        m_slots[static_cast<int>(property)] = std::move(object);
+    SetDeclarations(text.Str());
+}
+
+void CSvgStyle::SetAttributeProperties(std::string_view name, std::string_view value)
+{
+    // The first field runs from the name to the value's first ';'. A name
+    // with a ':' of its own ends there, and the rest of the field is its value.
+    const std::size_t end = value.find(';');
+    const std::string_view firstValue = value.substr(0, end);
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        SetDeclaration(name, firstValue);
+    } else {
+        std::string joined(name.substr(colon + 1));
+        joined += ':';
+        joined += firstValue;
+        SetDeclaration(name.substr(0, colon), joined);
     }
+    if (end != std::string_view::npos)
+        SetDeclarations(value.substr(end + 1));
+}
+
+void CSvgStyle::SetDeclarations(std::string_view text)
+{
+    // Fields between ';', each "name:value" at its first ':'; fields without
+    // one are ignored. Only a field of a known name has its value copied, so
+    // a long attribute (a path's data) is looked through once, never copied.
+    while (!text.empty()) {
+        const std::size_t end = text.find(';');
+        const std::string_view field = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t colon = field.find(':');
+        if (colon != std::string_view::npos)
+            SetDeclaration(field.substr(0, colon), field.substr(colon + 1));
+    }
+}
+
+namespace {
+
+// The text without line breaks and without spaces at its ends.
+CParseString CleanDeclarationPart(std::string_view text)
+{
+    std::string clean(text);
+    std::erase_if(clean, [](char c) { return c == '\r' || c == '\n'; });
+    CParseString part(std::move(clean));
+    part.Trim();
+    return part;
+}
+
+}  // namespace
+
+void CSvgStyle::SetDeclaration(std::string_view nameText, std::string_view valueText)
+{
+    CParseString name = CleanDeclarationPart(nameText);
+    name.MakeLower();
+    SvgProperty property;
+    if (!FindSvgProperty(name.Str(), property))
+        return;
+    std::shared_ptr<CSvgProperty> object = MakeProperty(property);
+    object->Parse(CleanDeclarationPart(valueText));
+    m_slots[static_cast<int>(property)] = std::move(object);
 }
 
 void CSvgStyle::ShareFrom(const CSvgStyle& other)

@@ -10,7 +10,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tessel/import/svg/svg_values.h"
@@ -142,17 +144,18 @@ private:
 class CSvgFontFamily : public CSvgProperty {
 public:
     void Parse(CParseString text) override;
-    // Appends the name and, while no face is found, looks for the first
-    // installed face among the names: an exact family name first, then a
-    // family name that differs only in case (the face keeps its installed
-    // spelling).
     void AddFamily(const CParseString& name);
     const std::vector<CParseString>& GetFamilies() const { return m_families; }
-    CParseString GetFace() const { return m_face; }
+    // The first installed face among the names: for each name in turn, an
+    // exact family name, then a family name that differs only in case (the
+    // face keeps its installed spelling); empty when none is installed.
+    // Looked up when first asked for, so that a drawing without text never
+    // lists the installed fonts.
+    CParseString GetFace() const;
 
 private:
     std::vector<CParseString> m_families;
-    CParseString m_face;
+    mutable std::optional<CParseString> m_face;
 };
 
 // The font families installed here, listed once per process.
@@ -166,6 +169,9 @@ public:
     // one of the same property. Unknown names and fields without ":" are
     // ignored; a bad value throws CSVGException 1004.
     virtual void SetProperties(CParseString text);
+    // The same for the text name + ":" + value, as an attribute declares
+    // its property, without joining the two.
+    void SetAttributeProperties(std::string_view name, std::string_view value);
     // Views the other declaration's properties and parent.
     void ShareFrom(const CSvgStyle& other);
 
@@ -178,6 +184,10 @@ public:
     const CSvgStyle* GetParent() const { return m_parent; }
 
 private:
+    void SetDeclarations(std::string_view text);
+    // One field's name and value as the text has them, line breaks included.
+    void SetDeclaration(std::string_view name, std::string_view value);
+
     std::array<std::shared_ptr<CSvgProperty>, kSvgPropertyCount> m_slots;
     const CSvgStyle* m_parent;
 };

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <numbers>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "Tessel/import/svg/svg_exception.h"
+#include "platform/number_text.h"
 #include "svg_test_support.h"
 
 using svg_test::CodeOf;
@@ -65,6 +72,74 @@ TEST(SvgPathDataTest, GrammarAndCodes)
         const auto reader = Read(svg);
         EXPECT_EQ(Segments(static_cast<const CSvgPath&>(Child(*reader->GetRoot(), 0))), c.segments) << c.data;
     }
+}
+
+// Path numbers are read to the double strtod gives in the C locale, bit for
+// bit: numbers of up to 19 digits by a quotient, longer ones and those a
+// double cannot hold in full otherwise. The hard ones are in the table:
+// halfway between two doubles, more digits than a whole number holds, and
+// beyond the doubles' range; many more are made from a fixed seed.
+TEST(SvgPathDataTest, NumbersAreTheDoublesStrtodReads)
+{
+    std::vector<std::string> numbers = {
+        "0", "-0", "+0", "-0.0", "5.", "-.5", "+.5", "-", "+", "-.", "+.", "0.1", "0.30000000000000004",
+        "9007199254740992", "9007199254740993", "9007199254740995", "-9007199254740993.0", "18014398509481985",
+        "1.0000000000000001", "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203124", "4503599627370496.5", "4503599627370497.5",
+        "0.0000000000000000000000000000000000000000001", "123456789012345678901234567890",
+        "0.1234567890123456789012345", "1000000000000000000000", "10000000000000000000000",
+        "100000000000000000000000", "0." + std::string(330, '0') + "1", "0." + std::string(310, '0') + "24703282292062328",
+        std::string(310, '9'), "-" + std::string(309, '1') + ".5", "179769313486231580793728971405301" + std::string(276, '0'),
+        "00000000000000000000000000001.5", "7.0000000000000000000000000000000000000000000001"};
+    std::mt19937_64 random(20261218);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int whole = static_cast<int>(random() % 21), fraction = static_cast<int>(random() % 26);
+        std::string text = (random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "") + digits(whole > 0 ? whole : 1);
+        if (random() % 4 != 0)
+            text += "." + digits(fraction);
+        numbers.push_back(text);
+    }
+    for (const std::string& number : numbers) {
+        CSvgPath path(nullptr, nullptr);
+        path.ParsePathData("M " + number + " 1");
+        ASSERT_EQ(path.GetSegmentCount(), 1u) << number;
+        ASSERT_EQ(path.GetSegment(0).arguments.size(), 2u) << number;
+        const double read = path.GetSegment(0).arguments[0];
+        const double expected = StrtodC(number.c_str());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << number;
+    }
+}
+
+// A long path's data, read in one go, keeps every segment's numbers apart;
+// a bad segment at its end leaves the ones before it as they were read.
+TEST(SvgPathDataTest, LongPathsKeepEverySegment)
+{
+    std::string data = "M 0 0";
+    std::string expected = "M 0.0 0.0;";
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string x = std::to_string(i % 97) + "." + std::to_string(i % 10), y = std::to_string(i % 13);
+        if (i % 3 == 0) {
+            data += " l" + x + "," + y + " " + y + "-" + x;
+            expected += "l " + x + " " + y + ".0 " + y + ".0 -" + x + ";";
+        } else if (i % 3 == 1) {
+            data += " H" + y;
+            expected += "H " + y + ".0;";
+        } else {
+            data += "Z";
+            expected += "Z;";
+        }
+    }
+    CSvgPath path(nullptr, nullptr);
+    path.ParsePathData(data);
+    EXPECT_EQ(Segments(path), expected);
+    EXPECT_EQ(CodeOf([&] { path.ParsePathData("L 1 2 3 4 C 5 6"); }), SvgError::BadPathData);
+    EXPECT_EQ(Segments(path), expected + "L 1.0 2.0 3.0 4.0;");
 }
 
 TEST(SvgPathDataTest, FilledPathsGetAClosingSegment)
@@ -226,6 +301,63 @@ TEST(SvgReaderTest, ParseErrorsNameTheLine)
     EXPECT_NE(Read("<x:svg xmlns:x='http://www.w3.org/2000/svg'/>")->GetRoot(), nullptr);
     CSvgReader reader(CSvgLength(1.0), CSvgLength(1.0));
     EXPECT_EQ(CodeOf([&] { reader.LoadSvgDocument(CParseString("/nonexistent/a.svg")); }), SvgError::XmlSyntax);
+}
+
+// A file's text, and inflated gzip data, are parsed where they lie instead
+// of copied: they read, or fail with the code and line, as the same text
+// handed in does (which the parser copies), whether they end inside a
+// tag, after their last line break, or hold line breaks the parser makes
+// or drops (escapes, CR LF), too many line breaks to note, a zero byte, or
+// another encoding.
+TEST(SvgReaderTest, FilesAndGzipDataReadAsTheirTextDoes)
+{
+    auto outcome = [](const std::function<void(CSvgReader&)>& load, const std::string& url) {
+        CSvgReader reader(CSvgLength(1.0), CSvgLength(1.0));
+        try {
+            load(reader);
+        } catch (const CXMFException& e) {
+            std::string message = e.GetMessage();
+            if (message.rfind(url, 0) == 0)
+                message = "<url>" + message.substr(url.size());
+            return std::to_string(e.GetCode()) + " " + message;
+        }
+        return "read, " + std::to_string(reader.GetRoot()->GetChildren().size()) + " children";
+    };
+    const std::string cases[] = {
+        "",
+        "<",
+        "<sv",
+        "<!-- nothing here -->\n",
+        "<svg>\n\n<g>\n</svg>",
+        "<svg>\n<path d='&#10;&#10;M 0 0'/>&#10;\n<g>\n</svg>",
+        "<svg>\r\n\r\n<g>\r\n</svg>",
+        "<svg>\r\r<g>\r</svg>",
+        "<svg" + std::string(64, '\n') + "><g></svg>",
+        std::string("<svg>\0\n<g></svg>", 17),
+        "\xEF\xBB\xBF<svg>\n<g>\n</svg>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?>\n<svg>\n<text>caf\xE9</text>\n<g></svg>",
+        "<?xml version='1.0' encoding='latin1'?>\n<svg><text>caf\xE9</text></svg>",
+        "<?xml version='1.0' encoding='UTF-8'?>\n<svg xmlns='http://www.w3.org/2000/svg'>\n<rect/><g/>\n</svg>\n",
+        Svg("<path d='M 0 0 L 1 1'/>\n<rect/>"),
+        Svg("<path d='M 0 0 L 1 1'/>").substr(0, 60),
+        "<svg a='unterminated\n\n",
+        "<svg>\n<g>\n</svg>\n\n\n",
+        "<svg/>\n<svg/>",
+    };
+    int number = 0;
+    for (const std::string& text : cases) {
+        const std::string name = "read" + std::to_string(++number);
+        const std::string url = "file:///given.svg";
+        const std::string expected = outcome([&](CSvgReader& r) { r.LoadSvgData(text, url); }, url);
+        const auto plain = svg_test::WriteFile(name + ".svg", text);
+        const auto zipped = svg_test::WriteFile(name + "z.svg", svg_test::Gzip(text));
+        for (const auto& path : {plain, zipped}) {
+            const std::string fileUrl = "file://" + path.string();
+            EXPECT_EQ(outcome([&](CSvgReader& r) { r.LoadSvgDocument(CParseString(path.string())); }, fileUrl), expected)
+                << path;
+        }
+        EXPECT_EQ(outcome([&](CSvgReader& r) { r.LoadSvgData(svg_test::Gzip(text), url); }, url), expected) << text;
+    }
 }
 
 TEST(SvgReaderTest, InternalEntitiesExpandWithinLimits)

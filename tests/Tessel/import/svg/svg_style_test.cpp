@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "Tessel/import/svg/named_colors.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -20,7 +22,59 @@ const CSvgPaint* FillOf(const CSvgStyle& style)
     return style.FindAs<CSvgPaint>(SvgProperty::Fill);
 }
 
+// The own properties of a style that the attribute cases below set, as text.
+std::string OwnProperties(const CSvgStyle& style)
+{
+    std::string out;
+    for (const SvgProperty property : {SvgProperty::Fill, SvgProperty::Stroke}) {
+        if (const auto* paint = static_cast<const CSvgPaint*>(style.GetOwn(property)))
+            out += "paint " + std::to_string(paint->GetKind()) + " " + std::to_string(paint->GetColor()) + " " +
+                   paint->GetReference().Str() + ";";
+    }
+    if (const auto* width = static_cast<const CSvgLengthProperty*>(style.GetOwn(SvgProperty::StrokeWidth)))
+        out += "width " + std::to_string(width->GetLength().GetValue()) + ";";
+    if (const auto* rule = static_cast<const CSvgKeywordProperty*>(style.GetOwn(SvgProperty::FillRule)))
+        out += "rule " + std::to_string(rule->GetValue()) + ";";
+    if (const auto* opacity = static_cast<const CSvgDecimalProperty*>(style.GetOwn(SvgProperty::Opacity)))
+        out += "opacity " + std::to_string(opacity->GetValue()) + ";";
+    return out;
+}
+
 }  // namespace
+
+// An attribute declares what the text name:value declares: a ';' in the
+// value starts further declarations, a ':' in the name ends the property's
+// name there, and line breaks anywhere are dropped.
+TEST(SvgStyleTest, AttributesDeclareWhatTheirJoinedTextDeclares)
+{
+    svg_test::ScratchFolder();
+    LoadNamedColors();
+    const std::pair<const char*, const char*> cases[] = {
+        {"fill", "red"},
+        {"fill", " red ;stroke: blue;stroke-width:3;"},
+        {"FILL", "Blue"},
+        {"d", "M 0 0 L 10 10 Z"},
+        {"fi\nll", "\r\ngreen"},
+        {"fill", "red;;nocolon;unknown:1; fill-rule : evenodd"},
+        {"fill:x", "red"},
+        {"fill:", "red"},
+        {"xlink:href", "#a;opacity:0.5"},
+        {"opacity", "0.25;fill:url(#G)"},
+        {"fill", "bad;stroke:red"},
+        {"stroke", "red;fill:bad"},
+        {"fill-rule", "odd"},
+        {"", "fill:red"},
+        {"fill", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.first, value = c.second;
+        CSvgStyle attribute(nullptr), joined(nullptr);
+        const int attributeCode = CodeOf([&] { attribute.SetAttributeProperties(name, value); });
+        const int joinedCode = CodeOf([&] { joined.SetProperties(CParseString(name + ":" + value)); });
+        EXPECT_EQ(attributeCode, joinedCode) << name << " " << value;
+        EXPECT_EQ(OwnProperties(attribute), OwnProperties(joined)) << name << " " << value;
+    }
+}
 
 TEST(SvgStyleTest, DeclarationTexts)
 {
