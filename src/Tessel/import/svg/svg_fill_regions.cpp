@@ -702,6 +702,26 @@ bool NearStretch(const Piece& along, const Piece& other, double reach, double wi
     return true;
 }
 
+// Whether the parts of piece i and the next, which starts where i ends, can
+// be left unlooked at: the pieces meet at a right angle or wider, so that
+// only the points of each within about two twips of where they meet come
+// within a twip of the other; each is cut farther than four twips from
+// there, so that only the two parts that meet there run that close; and
+// those two meet at such an angle too, so that neither crosses the other
+// nor passes through the other's end.
+bool ApartAtTheirEnd(const FirstRound& first, const BigVector<Piece>& pieces, std::size_t i)
+{
+    const Piece& p = first.before[i];
+    const Piece& q = first.before[i + 1];
+    const PathPoint b = p.b;
+    auto dot = [&](PathPoint u, PathPoint v) {
+        return (int64_t{u.x} - b.x) * (int64_t{v.x} - b.x) + (int64_t{u.y} - b.y) * (int64_t{v.y} - b.y);
+    };
+    auto far = [&](PathPoint u) { return std::max(std::llabs(int64_t{u.x} - b.x), std::llabs(int64_t{u.y} - b.y)) > 4; };
+    const PathPoint before = pieces[first.first[i + 1] - 1].a, after = pieces[first.first[i + 1]].b;
+    return dot(p.a, q.b) <= 0 && dot(before, after) < 0 && far(before) && far(after);
+}
+
 // The cut points of the round after the first, found among the parts of
 // the pairs of pieces that came near each other in it. Every point where
 // the first round cut a piece lies within half a twip of it along x and y
@@ -808,7 +828,7 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
     for (uint32_t i = 0; i + 1 < first.before.size(); ++i) {
         if (i % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
-        if (!FollowedBy(first.before, i) || (!cut(i) && !cut(i + 1)))
+        if (!FollowedBy(first.before, i) || (!cut(i) && !cut(i + 1)) || ApartAtTheirEnd(first, pieces, i))
             continue;
         if (const FillRegionResult result = look(i, i + 1); result != FillRegionResult::Cut)
             return stopped(result);
