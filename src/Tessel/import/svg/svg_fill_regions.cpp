@@ -947,16 +947,20 @@ bool SortPointsPacked(std::size_t count, PointOf pointOf, BigVector<uint64_t>& s
         const uint64_t key = static_cast<uint64_t>(p.x - minX) << yBits | static_cast<uint64_t>(p.y - minY);
         sorted[k] = key << indexBits | k;
     }
-    constexpr int kDigitBits = 11;
-    constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+    // As few passes as digits of at most 13 bits allow (their counts stay in a near cache).
+    constexpr int kMostDigitBits = 13;
+    const int keyBits = xBits + yBits;
+    const int passes = (keyBits + kMostDigitBits - 1) / kMostDigitBits;
+    const int digitBits = passes > 0 ? (keyBits + passes - 1) / passes : 1;
+    const uint64_t mask = (uint64_t{1} << digitBits) - 1;
     BigVector<uint64_t> other(count);
-    std::size_t digits[kDigits];
-    for (int shift = indexBits; shift < indexBits + xBits + yBits; shift += kDigitBits) {
-        std::fill(std::begin(digits), std::end(digits), 0);
-        for (const uint64_t word : sorted) ++digits[(word >> shift) & (kDigits - 1)];
+    std::vector<std::size_t> digits(std::size_t{1} << digitBits);
+    for (int shift = indexBits; shift < indexBits + keyBits; shift += digitBits) {
+        std::fill(digits.begin(), digits.end(), 0);
+        for (const uint64_t word : sorted) ++digits[(word >> shift) & mask];
         std::size_t sum = 0;
         for (std::size_t& c : digits) sum += std::exchange(c, sum);
-        for (const uint64_t word : sorted) other[digits[(word >> shift) & (kDigits - 1)]++] = word;
+        for (const uint64_t word : sorted) other[digits[(word >> shift) & mask]++] = word;
         sorted.swap(other);
     }
     return true;
