@@ -99,7 +99,7 @@ public:
         PathPoint from = pen;
         for (int64_t i = 1; i <= pieces; ++i) {
             const PathPoint to = Offset(pen, dx * i / pieces, dy * i / pieces);
-            m_shape.AddRecord(std::make_unique<CSwfStraightEdgeRecord>(to.x - from.x, to.y - from.y));
+            m_shape.AddStraightEdge(to.x - from.x, to.y - from.y);
             from = to;
         }
         pen = p;
@@ -118,8 +118,7 @@ public:
             CurveTo(c2, end);
             return;
         }
-        m_shape.AddRecord(std::make_unique<CSwfCurvedEdgeRecord>(control.x - pen.x, control.y - pen.y,
-                                                                 end.x - control.x, end.y - control.y));
+        m_shape.AddCurvedEdge(control.x - pen.x, control.y - pen.y, end.x - control.x, end.y - control.y);
         pen = end;
     }
 

@@ -29,6 +29,36 @@ int IndexBits(int count) { return CountBits(static_cast<uint32_t>(count), 0); }
 
 int EdgeBits(int bits) { return std::clamp(bits, kMinEdgeBits, kMaxEdgeBits); }
 
+// The bits of an edge record, to anything with WriteBits(value, n).
+template <class Out>
+void WriteStraightEdge(Out& out, int32_t dx, int32_t dy) {
+    const bool vertical = dx == 0, general = dx != 0 && dy != 0;
+    const int bits = EdgeBits(CountBits(MaxMagnitude(vertical ? 0 : dx, dx == 0 || general ? dy : 0, 0, 0), 1));
+    out.WriteBits(1, 1);  // TypeFlag
+    out.WriteBits(1, 1);  // StraightFlag
+    out.WriteBits(static_cast<uint32_t>(bits - 2), 4);
+    out.WriteBits(general ? 1 : 0, 1);
+    if (general) {
+        out.WriteBits(static_cast<uint32_t>(dx), bits);
+        out.WriteBits(static_cast<uint32_t>(dy), bits);
+    } else {
+        out.WriteBits(vertical ? 1 : 0, 1);
+        out.WriteBits(static_cast<uint32_t>(vertical ? dy : dx), bits);
+    }
+}
+
+template <class Out>
+void WriteCurvedEdge(Out& out, int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
+    const int bits = EdgeBits(CountBits(MaxMagnitude(controlDx, controlDy, anchorDx, anchorDy), 1));
+    out.WriteBits(1, 1);  // TypeFlag
+    out.WriteBits(0, 1);  // StraightFlag
+    out.WriteBits(static_cast<uint32_t>(bits - 2), 4);
+    out.WriteBits(static_cast<uint32_t>(controlDx), bits);
+    out.WriteBits(static_cast<uint32_t>(controlDy), bits);
+    out.WriteBits(static_cast<uint32_t>(anchorDx), bits);
+    out.WriteBits(static_cast<uint32_t>(anchorDy), bits);
+}
+
 }  // namespace
 
 void CSwfSolidFill::Write(CSwfStream& stream) {
@@ -135,52 +165,41 @@ void CSwfStyleChangeRecord::Write(CSwfStream& stream) {
     }
 }
 
-CSwfStraightEdgeRecord::CSwfStraightEdgeRecord(int32_t dx, int32_t dy) : CSwfShapeRecord(Edge) {
-    if (dx == 0) {
-        m_vertical = true;
-        m_dy = dy;
-    } else if (dy != 0) {
-        m_generalLine = true;
-        m_dx = dx;
-        m_dy = dy;
-    } else {
-        m_dx = dx;
-    }
-    m_numBits = CountBits(MaxMagnitude(m_dx, m_dy, 0, 0), 1);
-}
-
-void CSwfStraightEdgeRecord::Write(CSwfStream& stream) {
-    const int bits = EdgeBits(m_numBits);
-    stream.WriteBits(1, 1);  // TypeFlag
-    stream.WriteBits(1, 1);  // StraightFlag
-    stream.WriteBits(static_cast<uint32_t>(bits - 2), 4);
-    stream.WriteBits(m_generalLine ? 1 : 0, 1);
-    if (m_generalLine) {
-        stream.WriteBits(static_cast<uint32_t>(m_dx), bits);
-        stream.WriteBits(static_cast<uint32_t>(m_dy), bits);
-    } else {
-        stream.WriteBits(m_vertical ? 1 : 0, 1);
-        stream.WriteBits(static_cast<uint32_t>(m_vertical ? m_dy : m_dx), bits);
-    }
-}
-
-CSwfCurvedEdgeRecord::CSwfCurvedEdgeRecord(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy)
-    : CSwfShapeRecord(Edge),
-      m_controlDx(controlDx),
-      m_controlDy(controlDy),
-      m_anchorDx(anchorDx),
-      m_anchorDy(anchorDy),
-      m_numBits(CountBits(MaxMagnitude(controlDx, controlDy, anchorDx, anchorDy), 1)) {}
+void CSwfStraightEdgeRecord::Write(CSwfStream& stream) { WriteStraightEdge(stream, m_dx, m_dy); }
 
 void CSwfCurvedEdgeRecord::Write(CSwfStream& stream) {
-    const int bits = EdgeBits(m_numBits);
-    stream.WriteBits(1, 1);  // TypeFlag
-    stream.WriteBits(0, 1);  // StraightFlag
-    stream.WriteBits(static_cast<uint32_t>(bits - 2), 4);
-    stream.WriteBits(static_cast<uint32_t>(m_controlDx), bits);
-    stream.WriteBits(static_cast<uint32_t>(m_controlDy), bits);
-    stream.WriteBits(static_cast<uint32_t>(m_anchorDx), bits);
-    stream.WriteBits(static_cast<uint32_t>(m_anchorDy), bits);
+    WriteCurvedEdge(stream, m_controlDx, m_controlDy, m_anchorDx, m_anchorDy);
+}
+
+void CSwfEdgeRunRecord::AddStraight(int32_t dx, int32_t dy) { WriteStraightEdge(*this, dx, dy); }
+
+void CSwfEdgeRunRecord::AddCurved(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
+    WriteCurvedEdge(*this, controlDx, controlDy, anchorDx, anchorDy);
+}
+
+void CSwfEdgeRunRecord::WriteBits(uint32_t value, int n) {
+    // As the stream takes them: a value that fits n bits neither unsigned
+    // nor signed is written as all ones.
+    if (n <= 0) return;
+    if (n > 32) n = 32;
+    if (n < 32) {
+        const bool fitsUnsigned = (value >> n) == 0;
+        const bool fitsSigned = (value >> (n - 1)) == (0xFFFFFFFFu >> (n - 1));
+        if (!fitsUnsigned && !fitsSigned) value = (1u << n) - 1;
+    }
+    const uint64_t bits = n == 32 ? value : value & ((uint32_t{1} << n) - 1);
+    m_pending = m_pending << n | bits;
+    m_pendingBits += n;
+    if (m_pendingBits >= 32) {
+        m_pendingBits -= 32;
+        m_words.push_back(static_cast<uint32_t>(m_pending >> m_pendingBits));
+        m_pending &= (uint64_t{1} << m_pendingBits) - 1;
+    }
+}
+
+void CSwfEdgeRunRecord::Write(CSwfStream& stream) {
+    for (const uint32_t word : m_words) stream.WriteBits(word, 32);
+    stream.WriteBits(static_cast<uint32_t>(m_pending), m_pendingBits);
 }
 
 void CSwfEndShapeRecord::Write(CSwfStream& stream) {
@@ -265,7 +284,28 @@ void CSwfDefineShapeTag::AddRecord(std::unique_ptr<CSwfShapeRecord> record) {
             m_lineBits = IndexBits(change->GetNewLineCount());
         }
     }
+    m_run = nullptr;
     m_shape->AddRecord(std::move(record));
+}
+
+void CSwfDefineShapeTag::AddStraightEdge(int32_t dx, int32_t dy) {
+    if (!m_run) {
+        auto run = std::make_unique<CSwfEdgeRunRecord>();
+        CSwfEdgeRunRecord* added = run.get();
+        AddRecord(std::move(run));
+        m_run = added;
+    }
+    m_run->AddStraight(dx, dy);
+}
+
+void CSwfDefineShapeTag::AddCurvedEdge(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
+    if (!m_run) {
+        auto run = std::make_unique<CSwfEdgeRunRecord>();
+        CSwfEdgeRunRecord* added = run.get();
+        AddRecord(std::move(run));
+        m_run = added;
+    }
+    m_run->AddCurved(controlDx, controlDy, anchorDx, anchorDy);
 }
 
 void CSwfDefineShapeTag::Write(CSwfStream& stream) {

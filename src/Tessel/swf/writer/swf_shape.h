@@ -156,23 +156,40 @@ private:
 // A straight edge: vertical when dx is 0, horizontal when dy is 0, else general.
 class CSwfStraightEdgeRecord : public CSwfShapeRecord {
 public:
-    CSwfStraightEdgeRecord(int32_t dx, int32_t dy);
+    CSwfStraightEdgeRecord(int32_t dx, int32_t dy) : CSwfShapeRecord(Edge), m_dx(dx), m_dy(dy) {}
     void Write(CSwfStream& stream) override;
 
 private:
-    bool m_generalLine = false, m_vertical = false;
-    int32_t m_dx = 0, m_dy = 0;
-    int m_numBits;
+    int32_t m_dx, m_dy;
 };
 
 class CSwfCurvedEdgeRecord : public CSwfShapeRecord {
 public:
-    CSwfCurvedEdgeRecord(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy);
+    CSwfCurvedEdgeRecord(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy)
+        : CSwfShapeRecord(Edge), m_controlDx(controlDx), m_controlDy(controlDy), m_anchorDx(anchorDx), m_anchorDy(anchorDy) {}
     void Write(CSwfStream& stream) override;
 
 private:
     int32_t m_controlDx, m_controlDy, m_anchorDx, m_anchorDy;
-    int m_numBits;
+};
+
+// Edge records one after another, held as the bits they are written as: a
+// shape of many edges takes a few bytes an edge instead of an object.
+class CSwfEdgeRunRecord : public CSwfShapeRecord {
+public:
+    CSwfEdgeRunRecord() : CSwfShapeRecord(Edge) {}
+    // As a CSwfStraightEdgeRecord and a CSwfCurvedEdgeRecord of the same
+    // deltas are written.
+    void AddStraight(int32_t dx, int32_t dy);
+    void AddCurved(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy);
+    void Write(CSwfStream& stream) override;
+    // The bits held, for WriteBits: most significant first.
+    void WriteBits(uint32_t value, int n);
+
+private:
+    std::vector<uint32_t> m_words;  // full words of bits, first bit highest
+    uint64_t m_pending = 0;         // the last bits, not a full word yet
+    int m_pendingBits = 0;
 };
 
 // Six zero bits, then byte alignment.
@@ -230,6 +247,11 @@ public:
     void NewStyleGroup();
     // Gives the record the current index widths and appends it.
     void AddRecord(std::unique_ptr<CSwfShapeRecord> record);
+    // Append an edge record of these deltas, written as the record classes
+    // above write them, held with the edges added before it with no other
+    // record between.
+    void AddStraightEdge(int32_t dx, int32_t dy);
+    void AddCurvedEdge(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy);
     void Write(CSwfStream& stream) override;
 
 protected:
@@ -242,6 +264,8 @@ private:
     std::unique_ptr<CSwfLineStyleArray> m_pendingLines;
     std::unique_ptr<CSwfShapeWithStyle> m_shape;
     int m_fillBits = 0, m_lineBits = 0;
+    // The last record when it is a run of edges, else null.
+    CSwfEdgeRunRecord* m_run = nullptr;
 };
 
 class CSwfDefineShape2Tag : public CSwfDefineShapeTag {

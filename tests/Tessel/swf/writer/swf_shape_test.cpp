@@ -89,6 +89,56 @@ TEST_F(SwfShapeTest, StraightEdgeForms) {
               BitsOf({{1, 1}, {0, 1}, {3, 4}, {10, 5}, {uint32_t(-10), 5}, {3, 5}, {0, 5}}));
 }
 
+// Edges added to a shape one by one are held as the bits they are written
+// as: the shape writes the same bytes as with a record an edge, whatever bit
+// the run starts at, runs end at any other record, and the odd edges (too
+// long for their field, zero, vertical) are written as their records write them.
+TEST_F(SwfShapeTest, EdgesAddedByDeltasWriteAsTheirRecords) {
+    struct Edge {
+        bool curved;
+        int32_t a, b, c, d;
+    };
+    const std::vector<Edge> edges{
+        {false, 0, 0, 0, 0},      {false, 0, -3, 0, 0},    {false, 5, 0, 0, 0},   {false, 5, -9, 0, 0},
+        {true, 10, -10, 3, 0},    {false, 40000, 0, 0, 0}, {true, -65536, 65535, 1, -1},
+        {false, 200000, 0, 0, 0}, {false, -70000, 3, 0, 0}, {true, 0, 0, 0, 0},
+    };
+    // Moved to (17, 3) before each group of edges, for a run to start past
+    // a record of an odd number of bits.
+    auto move = [] {
+        return std::make_unique<CSwfStyleChangeRecord>(false, false, false, false, true, 17, 3, 0, 0, 0, nullptr, nullptr);
+    };
+    for (const std::size_t group : {std::size_t{1}, std::size_t{3}, edges.size()}) {
+        SCOPED_TRACE(group);
+        // Both shapes take the same character id.
+        CSwfTag::ResetCharacterId();
+        CSwfDefineShapeTag records(Rect(0, 0, 100, 100));
+        CSwfTag::ResetCharacterId();
+        CSwfDefineShapeTag runs(Rect(0, 0, 100, 100));
+        for (CSwfDefineShapeTag* shape : {&records, &runs}) {
+            shape->AddSolidFill(std::make_unique<CSwfColor>(1, 2, 3, 255));
+            shape->NewStyleGroup();
+        }
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            if (i % group == 0) {
+                records.AddRecord(move());
+                runs.AddRecord(move());
+            }
+            const Edge& e = edges[i];
+            if (e.curved) {
+                records.AddRecord(std::make_unique<CSwfCurvedEdgeRecord>(e.a, e.b, e.c, e.d));
+                runs.AddCurvedEdge(e.a, e.b, e.c, e.d);
+            } else {
+                records.AddRecord(std::make_unique<CSwfStraightEdgeRecord>(e.a, e.b));
+                runs.AddStraightEdge(e.a, e.b);
+            }
+        }
+        records.AddRecord(std::make_unique<CSwfEndShapeRecord>());
+        runs.AddRecord(std::make_unique<CSwfEndShapeRecord>());
+        EXPECT_EQ(Written(runs), Written(records));
+    }
+}
+
 TEST_F(SwfShapeTest, StyleArraysAndFills) {
     CSwfFillStyleArray many;
     for (int i = 0; i < 300; ++i) many.Add(std::make_unique<CSwfSolidFill>(std::make_unique<CSwfColor>(1, 2, 3)));
