@@ -412,16 +412,20 @@ bool FollowedBy(const BigVector<Piece>& pieces, std::size_t i)
     return pieces[i].b == pieces[i + 1].a;
 }
 
-// The pieces of a first round of cutting as they were, and the parts each
-// was cut into (numbers first[i] to first[i + 1] - 1, in order along it);
-// and the pairs of its
+// The parts each piece of a first round of cutting was cut into (numbers
+// first[i] to first[i + 1] - 1, in order along it), and the pairs of its
 // pieces that came within a twip of each other (the smaller number in the
 // high half), each crossing pair once.
 struct FirstRound {
-    BigVector<Piece> before;
     BigVector<uint32_t> first;
     BigVector<uint64_t> near;
     bool nearComplete = true;  // false past kMaxNearPairs
+    std::size_t Pieces() const { return first.empty() ? 0 : first.size() - 1; }
+    // Piece i as it was: from its first part's start to its last one's end.
+    Piece Before(const BigVector<Piece>& parts, std::size_t i) const
+    {
+        return {parts[first[i]].a, parts[first[i + 1] - 1].b, parts[first[i]].curve};
+    }
 };
 
 // The cut points in order of their piece and then of their point, each once.
@@ -711,8 +715,8 @@ bool NearStretch(const Piece& along, const Piece& other, double reach, double wi
 // nor passes through the other's end.
 bool ApartAtTheirEnd(const FirstRound& first, const BigVector<Piece>& pieces, std::size_t i)
 {
-    const Piece& p = first.before[i];
-    const Piece& q = first.before[i + 1];
+    const Piece p = first.Before(pieces, i);
+    const Piece q = first.Before(pieces, i + 1);
     const PathPoint b = p.b;
     auto dot = [&](PathPoint u, PathPoint v) {
         return (int64_t{u.x} - b.x) * (int64_t{v.x} - b.x) + (int64_t{u.y} - b.y) * (int64_t{v.y} - b.y);
@@ -745,9 +749,9 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
     // (numbers from the first to before the second).
     using Parts = std::pair<uint32_t, uint32_t>;
     auto nearParts = [&](uint32_t i, uint32_t j) {
-        const Piece& piece = first.before[i];
+        const Piece piece = first.Before(pieces, i);
         double from = 0, to = 0;
-        if (!NearStretch(piece, first.before[j], kReach, kWiden, from, to))
+        if (!NearStretch(piece, first.Before(pieces, j), kReach, kWiden, from, to))
             return Parts(0, 0);
         const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
         auto along = [&](PathPoint p) { return double((int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy); };
@@ -825,10 +829,10 @@ FillRegionResult FindCutsNear(const BigVector<Piece>& pieces, const FirstRound& 
             return stopped(result);
     }
     // Pieces that follow each other along the path are not listed.
-    for (uint32_t i = 0; i + 1 < first.before.size(); ++i) {
+    for (uint32_t i = 0; i + 1 < first.Pieces(); ++i) {
         if (i % kStepsBetweenStops == 0)
             ThrowIfStopped(stop);
-        if (!FollowedBy(first.before, i) || (!cut(i) && !cut(i + 1)) || ApartAtTheirEnd(first, pieces, i))
+        if (!FollowedBy(pieces, first.first[i + 1] - 1) || (!cut(i) && !cut(i + 1)) || ApartAtTheirEnd(first, pieces, i))
             continue;
         if (const FillRegionResult result = look(i, i + 1); result != FillRegionResult::Cut)
             return stopped(result);
@@ -1062,41 +1066,51 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
             return FillRegionResult::TooLarge;
         // Each cut piece's parts take its place, in order along it: the
         // pieces stay in the order of the path, and so do the map's edges.
-        BigVector<Piece> next;
-        next.reserve(pieces.size() + cuts.size());
-        BigVector<bool> nextFresh;
-        nextFresh.reserve(pieces.size() + cuts.size());
-        BigVector<PathPoint> points;
-        // The first round's pieces and where their parts went, for the next round.
+        // The cut pieces' parts are made first, then all are moved into
+        // place from the end of the grown array back.
+        BigVector<Piece> parts;
+        BigVector<uint32_t> partsEnd;  // after each cut piece's parts, in order
+        {
+            BigVector<PathPoint> points;
+            for (std::size_t c = 0, looked = 0; c < cuts.size(); ++looked) {
+                if (looked % kStepsBetweenStops == 0)
+                    ThrowIfStopped(stop);
+                const int i = cuts[c].piece;
+                points.clear();
+                for (; c < cuts.size() && cuts[c].piece == i; ++c) points.push_back(cuts[c].point);
+                if (pieces[i].curve >= 0)
+                    crossed[pieces[i].curve] = true;
+                SplitPiece(pieces[i], points, parts);
+                partsEnd.push_back(static_cast<uint32_t>(parts.size()));
+            }
+        }
+        const std::size_t before = pieces.size(), after = before + parts.size() - partsEnd.size();
+        // Where each of the first round's pieces went, for the next round.
         const bool recording = round == 0 && firstRound.nearComplete;
         if (recording)
-            firstRound.first.assign(pieces.size() + 1, 0);
-        std::size_t loop = 0;
-        for (std::size_t i = 0, c = 0; i < pieces.size(); ++i) {
+            firstRound.first.assign(before + 1, 0);
+        pieces.resize(after);
+        fresh.assign(after, false);
+        std::size_t write = after, c = cuts.size(), cut = partsEnd.size(), loop = loopStart.size();
+        for (std::size_t i = before; i-- > 0;) {
             if (i % kStepsBetweenStops == 0)
                 ThrowIfStopped(stop);
-            if (recording)
-                firstRound.first[i] = static_cast<uint32_t>(next.size());
-            if (loop < loopStart.size() && loopStart[loop] == i)
-                loopStart[loop++] = static_cast<uint32_t>(next.size());
-            if (c == cuts.size() || cuts[c].piece != static_cast<int>(i)) {
-                next.push_back(pieces[i]);
-                nextFresh.push_back(false);
-                continue;
+            while (c > 0 && cuts[c - 1].piece > static_cast<int>(i)) --c;
+            if (c > 0 && cuts[c - 1].piece == static_cast<int>(i)) {
+                const std::size_t end = partsEnd[--cut], begin = cut > 0 ? partsEnd[cut - 1] : 0;
+                write -= end - begin;
+                std::copy(parts.begin() + begin, parts.begin() + end, pieces.begin() + write);
+                std::fill(fresh.begin() + write, fresh.begin() + write + (end - begin), true);
+            } else {
+                pieces[--write] = pieces[i];
             }
-            points.clear();
-            for (; c < cuts.size() && cuts[c].piece == static_cast<int>(i); ++c) points.push_back(cuts[c].point);
-            if (pieces[i].curve >= 0)
-                crossed[pieces[i].curve] = true;
-            SplitPiece(pieces[i], points, next);
-            nextFresh.resize(next.size(), true);
+            if (recording)
+                firstRound.first[i] = static_cast<uint32_t>(write);
+            if (loop > 0 && loopStart[loop - 1] == i)
+                loopStart[--loop] = static_cast<uint32_t>(write);
         }
-        if (recording) {
-            firstRound.first[pieces.size()] = static_cast<uint32_t>(next.size());
-            firstRound.before.swap(pieces);
-        }
-        pieces.swap(next);
-        fresh.swap(nextFresh);
+        if (recording)
+            firstRound.first[before] = static_cast<uint32_t>(after);
     }
     BigVector<bool>().swap(fresh);
     const std::size_t n = pieces.size();
