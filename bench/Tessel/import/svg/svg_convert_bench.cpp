@@ -403,15 +403,16 @@ std::string MakeHatching(int n)
 // 100,000 segments above. Shown beside the goal of 1, not held:
 // "<drawing>_per_rsvg", ours over rsvg-convert's, and each side's seconds
 // and peak memory: eight whole runs on two busy cores read 2.13 to 2.92
-// for the star, 2.66 to 3.14 for the curves and 1.09 to 1.51 for the walk;
-// since the round after the first looks only near where the first cut,
-// three runs at a quiet moment read 1.73 to 1.93, 2.37 to 2.7 and 1.08
-// to 1.15 (2.64 to 2.67, 2.81 to 3.04 and 1.23 to 1.27 before, in turn
-// with them), so that the cut is to be made faster still before they
-// are held (README). Checked: "hatching_peak_MiB", the peak resident memory
-// of the child converting a hatching of 2,073,600 crossings, past the
-// cut's bound, at most 512 in its largest iteration (the bound of one
-// path's cut; the conversion itself takes about 46).
+// for the star, 2.66 to 3.14 for the curves and 1.09 to 1.51 for the walk
+// at first; since the cut touches fewer new pages and looks for less,
+// three runs at a quiet moment read 0.92 to 0.95, 0.90 to 1.19 and 0.69
+// to 0.82 (1.73 to 1.93, 2.37 to 2.7 and 1.08 to 1.15 before, in turn
+// with them): the curves still read above 1 in a round in three, so that
+// the goal is shown until they hold it (README). Checked:
+// "hatching_peak_MiB", the peak resident memory of the child converting a
+// hatching of 2,073,600 crossings, past the cut's bound, at most 512 in its
+// largest iteration (the bound of one path's cut; the conversion itself
+// takes about 78).
 void BM_FreshProcessVsRsvg(benchmark::State& state)
 {
     const fs::path folder = bench_support::RemovedAtExit(fs::temp_directory_path() / ("svgfresh" + std::to_string(getpid())));
