@@ -412,6 +412,20 @@ bool FollowedBy(const BigVector<Piece>& pieces, std::size_t i)
     return pieces[i].b == pieces[i + 1].a;
 }
 
+// Whether of pieces i and j one follows the other along the path at a
+// right angle or wider: then neither crosses the other, and neither's far
+// end lies in the other's box (a point of that box other than their common
+// end is no more than a right angle from the box's far corner), so that
+// the pair gives no cut point.
+bool FollowOnWide(const BigVector<Piece>& pieces, std::size_t i, std::size_t j)
+{
+    const std::size_t first = std::min(i, j);
+    if (std::max(i, j) != first + 1 || !FollowedBy(pieces, first))
+        return false;
+    const PathPoint a = pieces[first].a, b = pieces[first].b, c = pieces[first + 1].b;
+    return (int64_t{a.x} - b.x) * (int64_t{c.x} - b.x) + (int64_t{a.y} - b.y) * (int64_t{c.y} - b.y) < 0;
+}
+
 // The parts each piece of a first round of cutting was cut into (numbers
 // first[i] to first[i + 1] - 1, in order along it), and the pairs of its
 // pieces that came within a twip of each other (the smaller number in the
@@ -608,6 +622,8 @@ FillRegionResult FindCuts(const BigVector<Piece>& pieces, const BigVector<bool>&
                     ThrowIfStopped(stop);
                 const Piece& q = pieces[qi->index];
                 if (std::max(q.a.y, q.b.y) < top - 1 || std::min(q.a.y, q.b.y) > bottom + 1)
+                    continue;
+                if (FollowOnWide(pieces, pi->index, qi->index))
                     continue;
                 PathPoint x;
                 const bool crossing = CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, snap, found, &x);
