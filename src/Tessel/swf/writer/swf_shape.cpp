@@ -178,16 +178,10 @@ void CSwfEdgeRunRecord::AddCurved(int32_t controlDx, int32_t controlDy, int32_t 
 }
 
 void CSwfEdgeRunRecord::WriteBits(uint32_t value, int n) {
-    // As the stream takes them: a value that fits n bits neither unsigned
-    // nor signed is written as all ones.
+    // As the stream takes them.
     if (n <= 0) return;
     if (n > 32) n = 32;
-    if (n < 32) {
-        const bool fitsUnsigned = (value >> n) == 0;
-        const bool fitsSigned = (value >> (n - 1)) == (0xFFFFFFFFu >> (n - 1));
-        if (!fitsUnsigned && !fitsSigned) value = (1u << n) - 1;
-    }
-    const uint64_t bits = n == 32 ? value : value & ((uint32_t{1} << n) - 1);
+    const uint64_t bits = n == 32 ? value : CSwfStream::Fitted(value, n) & ((uint32_t{1} << n) - 1);
     m_pending = m_pending << n | bits;
     m_pendingBits += n;
     if (m_pendingBits >= 32) {
@@ -288,24 +282,20 @@ void CSwfDefineShapeTag::AddRecord(std::unique_ptr<CSwfShapeRecord> record) {
     m_shape->AddRecord(std::move(record));
 }
 
-void CSwfDefineShapeTag::AddStraightEdge(int32_t dx, int32_t dy) {
+CSwfEdgeRunRecord& CSwfDefineShapeTag::Run() {
     if (!m_run) {
         auto run = std::make_unique<CSwfEdgeRunRecord>();
         CSwfEdgeRunRecord* added = run.get();
         AddRecord(std::move(run));
         m_run = added;
     }
-    m_run->AddStraight(dx, dy);
+    return *m_run;
 }
 
+void CSwfDefineShapeTag::AddStraightEdge(int32_t dx, int32_t dy) { Run().AddStraight(dx, dy); }
+
 void CSwfDefineShapeTag::AddCurvedEdge(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
-    if (!m_run) {
-        auto run = std::make_unique<CSwfEdgeRunRecord>();
-        CSwfEdgeRunRecord* added = run.get();
-        AddRecord(std::move(run));
-        m_run = added;
-    }
-    m_run->AddCurved(controlDx, controlDy, anchorDx, anchorDy);
+    Run().AddCurved(controlDx, controlDy, anchorDx, anchorDy);
 }
 
 void CSwfDefineShapeTag::Write(CSwfStream& stream) {

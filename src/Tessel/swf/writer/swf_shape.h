@@ -266,6 +266,8 @@ private:
     int m_fillBits = 0, m_lineBits = 0;
     // The last record when it is a run of edges, else null.
     CSwfEdgeRunRecord* m_run = nullptr;
+    // The last record, made a run of edges when it is not one.
+    CSwfEdgeRunRecord& Run();
 };
 
 class CSwfDefineShape2Tag : public CSwfDefineShapeTag {

@@ -11,14 +11,16 @@ CSwfStream::CSwfStream() { m_buffer.reserve(kInitialReserve); }
 
 void CSwfStream::Reserve(std::size_t n) { m_buffer.reserve(n); }
 
+uint32_t CSwfStream::Fitted(uint32_t value, int n) {
+    const bool fitsUnsigned = (value >> n) == 0;
+    const bool fitsSigned = (value >> (n - 1)) == (0xFFFFFFFFu >> (n - 1));
+    return fitsUnsigned || fitsSigned ? value : (1u << n) - 1;
+}
+
 void CSwfStream::WriteBits(uint32_t value, int n) {
     if (n <= 0) return;
     if (n > 32) n = 32;
-    if (n < 32) {
-        const bool fitsUnsigned = (value >> n) == 0;
-        const bool fitsSigned = (value >> (n - 1)) == (0xFFFFFFFFu >> (n - 1));
-        if (!fitsUnsigned && !fitsSigned) value = (1u << n) - 1;
-    }
+    if (n < 32) value = Fitted(value, n);
     while (n > m_bitsLeft) {
         n -= m_bitsLeft;
         m_partial |= static_cast<uint8_t>((value >> n) & ((1u << m_bitsLeft) - 1));

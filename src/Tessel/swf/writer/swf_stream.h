@@ -27,6 +27,9 @@ public:
     // Writes the low n bits of value (n from 0 to 32), most significant first;
     // a value that fits neither as n-bit unsigned nor signed becomes all ones.
     void WriteBits(uint32_t value, int n);
+    // The value WriteBits writes in n bits (n from 1 to 31): itself when it
+    // fits them as unsigned or signed, else all ones.
+    static uint32_t Fitted(uint32_t value, int n);
     // Pads the partial byte with zero bits and stores it; nothing when aligned.
     void FlushBits();
     // Eight bits at the current bit position.
