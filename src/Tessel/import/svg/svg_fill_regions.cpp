@@ -873,16 +873,6 @@ void SplitPiece(const Piece& piece, BigVector<PathPoint>& points, BigVector<Piec
     for (std::size_t k = 0; k + 1 < points.size(); ++k) out.push_back({points[k], points[k + 1], piece.curve});
 }
 
-// An edge of the cut: its ends (vertex numbers), how many more times the
-// path runs from u to v than from v to u, how many pieces lie along it, and
-// the first of them.
-struct Edge {
-    int u, v;
-    int64_t multiplicity;
-    int pieces;
-    int piece;
-};
-
 int Find(BigVector<int>& parent, int i)
 {
     while (parent[i] != i) {
@@ -1139,6 +1129,8 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     auto loopOf = [&](std::size_t piece) {
         return static_cast<int>(std::upper_bound(loopStart.begin(), loopStart.end(), static_cast<uint32_t>(piece)) - loopStart.begin()) - 1;
     };
+    // After the last piece of subpath l.
+    auto loopEnd = [&](std::size_t l) { return l + 1 < loopStart.size() ? std::size_t{loopStart[l + 1]} : n; };
     BigVector<PathPoint> vertices;
     BigVector<int> pieceFrom(n), pieceTo(n);
     {
@@ -1147,7 +1139,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         // are the vertices; else all their ends are sorted.
         bool chained = true;
         for (std::size_t l = 0; l < loopStart.size() && chained; ++l) {
-            const std::size_t first = loopStart[l], end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+            const std::size_t first = loopStart[l], end = loopEnd(l);
             for (std::size_t i = first; i < end && chained; ++i) chained = pieces[i].b == pieces[i + 1 < end ? i + 1 : first].a;
         }
         const std::size_t count = chained ? n : 2 * n;
@@ -1187,7 +1179,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         }
         if (chained) {
             for (std::size_t l = 0; l < loopStart.size(); ++l) {
-                const std::size_t first = loopStart[l], end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+                const std::size_t first = loopStart[l], end = loopEnd(l);
                 for (std::size_t i = first; i < end; ++i) pieceTo[i] = pieceFrom[i + 1 < end ? i + 1 : first];
             }
         }
@@ -1213,7 +1205,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     {
         BigVector<int> lowestOf(loopStart.size(), std::numeric_limits<int>::max());
         for (std::size_t l = 0; l < loopStart.size(); ++l) {
-            const std::size_t end = l + 1 < loopStart.size() ? loopStart[l + 1] : n;
+            const std::size_t end = loopEnd(l);
             int& low = lowestOf[static_cast<std::size_t>(Find(loopParent, static_cast<int>(l)))];
             for (std::size_t i = loopStart[l]; i < end; ++i) low = std::min(low, pieceFrom[i]);
         }
