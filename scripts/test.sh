@@ -96,7 +96,25 @@ finish() {
 bash scripts/setup.sh
 phase_done "set-up"
 
-jobs=$(nproc)
+# A job for each core, as far as memory goes: a sanitized link takes about a
+# gigabyte and a test with its browser about as much, and a machine of many
+# cores and little memory would otherwise have the kernel kill a compiler or
+# linker midway, which ninja reports without a word. Links, the largest,
+# get a pool of their own.
+mem_mib=$(awk '/^MemAvailable:/ { printf "%d", $2 / 1024 }' /proc/meminfo)
+cores=$(nproc)
+jobs=$(( mem_mib / 1536 ))
+jobs=$(( jobs < 1 ? 1 : jobs > cores ? cores : jobs ))
+link_jobs=$(( mem_mib / 2560 ))
+link_jobs=$(( link_jobs < 1 ? 1 : link_jobs > jobs ? jobs : link_jobs ))
+# resources: what the machine has now, for the log of a run that fails on it
+resources() {
+  echo "-- $cores cores, $(awk '/^MemAvailable:/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo) GiB of memory available," \
+    "$(df -Pk . | awk 'NR == 2 { printf "%.1f", $4 / 1048576 }') GiB of disk free here"
+}
+echo "== this machine"
+resources
+echo "-- $jobs jobs at once, $link_jobs of them links"
 # Let ccache reuse objects across clones in other folders. It takes a
 # source's headers from the compiler's dependency file instead of running the
 # preprocessor first (which costs a tenth of a cold build), and takes objects
@@ -179,17 +197,30 @@ if [ "$variants_failed" -ne 0 ]; then
 fi
 
 echo "== build (clang; sanitizers and fuzz targets)"
+# Each test and fuzz program holds its own copy of the
+# libraries it tests, sanitized: they are most of the build's size. The
+# programs are not position independent, which spares each the relocation of
+# every pointer the sanitizers' tables hold (a fifth of a program, and work
+# at every start); sections nothing uses are left out and the line tables
+# are compressed. (Compiling every function into a section of its own would
+# leave out a tenth more, for a twentieth more compile time.)
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \
   -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON -DTESSEL_WERROR=ON \
   -DTESSEL_OPTIMISED_TARGETS="halvix_core;tessel_avm1;tessel_avm2;tessel_import_svg;tessel_swf_reader;tessel_swf_sound;tessel_swf_render" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
-  -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld -no-pie -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
+  -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
+  -DTESSEL_LINK_JOBS="$link_jobs" >/dev/null
 # Programs run whole (tests/support/run_whole.py) note each test's result
 # and time here.
 export TESSEL_TEST_LOG=$root/build-ci/test-results.log
 rm -f build-ci/ctest.log build-ci/player-movies.log "$TESSEL_TEST_LOG"
-cmake --build build-ci -j "$jobs"
+if ! cmake --build build-ci -j "$jobs"; then
+  echo "== the build failed"
+  resources
+  finish 1 1
+fi
 phase_done "build"
 # The run gets a temporary folder of its own: every test program works in a
 # folder of its own inside it and removes it, so it must be as empty at the
