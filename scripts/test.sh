@@ -101,7 +101,8 @@ phase_done "set-up"
 # cores and little memory would otherwise have the kernel kill a compiler or
 # linker midway, which ninja reports without a word. Links, the largest,
 # get a pool of their own.
-mem_mib=$(awk '/^MemAvailable:/ { printf "%d", $2 / 1024 }' /proc/meminfo)
+available_kib() { awk '/^MemAvailable:/ { print $2 }' /proc/meminfo; }
+mem_mib=$(( $(available_kib) / 1024 ))
 cores=$(nproc)
 jobs=$(( mem_mib / 1536 ))
 jobs=$(( jobs < 1 ? 1 : jobs > cores ? cores : jobs ))
@@ -109,8 +110,8 @@ link_jobs=$(( mem_mib / 2560 ))
 link_jobs=$(( link_jobs < 1 ? 1 : link_jobs > jobs ? jobs : link_jobs ))
 # resources: what the machine has now, for the log of a run that fails on it
 resources() {
-  echo "-- $cores cores, $(awk '/^MemAvailable:/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo) GiB of memory available," \
-    "$(df -Pk . | awk 'NR == 2 { printf "%.1f", $4 / 1048576 }') GiB of disk free here"
+  echo "-- $cores cores, $(LC_ALL=C awk -v k="$(available_kib)" 'BEGIN { printf "%.1f", k / 1048576 }') GiB of memory available," \
+    "$(df -Pk . | LC_ALL=C awk 'NR == 2 { printf "%.1f", $4 / 1048576 }') GiB of disk free here"
 }
 echo "== this machine"
 resources
@@ -197,20 +198,20 @@ if [ "$variants_failed" -ne 0 ]; then
 fi
 
 echo "== build (clang; sanitizers and fuzz targets)"
-# Each test and fuzz program holds its own copy of the
-# libraries it tests, sanitized: they are most of the build's size. The
-# programs are not position independent, which spares each the relocation of
-# every pointer the sanitizers' tables hold (a fifth of a program, and work
-# at every start); sections nothing uses are left out and the line tables
-# are compressed. (Compiling every function into a section of its own would
+# Each test and fuzz program holds its own copy of the libraries it tests,
+# sanitized: they are most of the build's size. The programs are not
+# position independent, which spares each the relocation of every pointer
+# the sanitizers' tables hold (a fifth of a program, and work at every
+# start); sections nothing uses are left out and the line tables are
+# compressed. (Compiling every function into a section of its own would
 # leave out a tenth more, for a twentieth more compile time.)
+link_flags="-fuse-ld=lld -Wl,--gc-sections -Wl,--compress-debug-sections=zlib"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \
   -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON -DTESSEL_WERROR=ON \
   -DTESSEL_OPTIMISED_TARGETS="halvix_core;tessel_avm1;tessel_avm2;tessel_import_svg;tessel_swf_reader;tessel_swf_sound;tessel_swf_render" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld -no-pie -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld -Wl,--gc-sections -Wl,--compress-debug-sections=zlib" \
+  -DCMAKE_EXE_LINKER_FLAGS="$link_flags -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$link_flags" \
   -DTESSEL_LINK_JOBS="$link_jobs" >/dev/null
 # Programs run whole (tests/support/run_whole.py) note each test's result
 # and time here.
